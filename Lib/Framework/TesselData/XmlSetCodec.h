@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class BSet;
+
+// Converts a BSet to and from the data library's XML layout (see docs/XML-FORMAT.md).
+class XmlSetCodec
+{
+public:
+    // Deepest nesting of sets accepted in either direction.
+    static constexpr int kMaxDepth = 64;
+
+    // Parses `bytes` into `out` (which should be empty). False with a reason on any fault;
+    // `out` may then hold part of the content.
+    static bool parse(const std::string& bytes, BSet& out, std::string& error);
+    // Writes `set` as UTF-8 XML into `out`.
+    static bool write(const BSet& set, std::string& out, std::string& error);
+};
