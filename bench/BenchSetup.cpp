@@ -14,13 +14,25 @@
 #include "IComponentManager.h"
 #include "TaskSchedulerSettings.h"
 #include "TesselLog_Static.h"
+#include "Dialog_EditDiagUserInfo.h"
+#include "QListViewItem.h"
 #include "ToolConfigurationCommand.h"
+#include "UsersCommand.h"
 #include "WideString.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <ace/Thread_Manager.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -34,7 +46,12 @@ const wchar_t* const kUsersFileUri = L"data:/Configuration/DoC/FicheDiagnostic/F
 const wchar_t* const kUpdateFileUri = L"data:/Configuration/MenuBar/PreparateurConfigFile";
 const wchar_t* const kUpdateTmpFileUri = L"data:/Configuration/MenuBar/PreparateurConfigFileTmp";
 const wchar_t* const kBrandsUri = L"data:/Configuration/DoC/Config_Accueil/Brands";
+const wchar_t* const kUserSetUri = L"data:/Auto/SystemMenu/Users/UserSet";
 const int kFileChangedEvent = 668;
+const char* const kAddedName = "Zoé Nouvelle";
+const char* const kAddedAddress = "3 quai Saint-Vincent, 69001 Lyon";
+const char* const kAddedPhone = "+33 4 78 00 00 99";
+const char* const kChangedAddress = "8 place Bellecour, 69002 Lyon";
 
 ACE_WString w(const std::string& text)
 {
@@ -103,7 +120,47 @@ void parseFile(const std::string& path, pugi::xml_document& document)
     if (!document.load_buffer(bytes.data(), bytes.size()))
         std::abort();
 }
+
+std::wstring userKey(int index)
+{
+    return L"User#" + std::to_wstring(index);
 }
+
+// What the benchmark's user `index` is called.
+std::string userName(int index)
+{
+    return "Utilisateur n°" + std::to_string(index + 1);
+}
+}
+
+// Work a run needs that is not measured: callgrind stops counting in here (scripts/bench).
+extern "C" __attribute__((noipa)) void ptc_unmeasured_region(const std::function<void()>* work)
+{
+    (*work)();
+    __asm__ volatile("" ::: "memory");
+}
+
+// Answers each modal dialog as soon as it shows, from the event loop its exec() runs.
+class ModalAnswerer : public QObject
+{
+public:
+    using Answer = std::function<void(QDialog& dialog)>;
+
+    explicit ModalAnswerer(Answer answer) : m_answer(std::move(answer)) { qApp->installEventFilter(this); }
+    ~ModalAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (dialog != nullptr && dialog->isModal())
+            QMetaObject::invokeMethod(dialog, [this, dialog] { m_answer(*dialog); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    Answer m_answer;
+};
 
 BenchSetup::BenchSetup(int brands) : m_typed(10)
 {
@@ -145,11 +202,11 @@ BenchSetup::BenchSetup(int brands) : m_typed(10)
 
     m_factory =
         std::make_unique<CToolConfigControllersFactory>(ID(L"proc:ProcToolConfiguration?ToolConfigControllersFactory"));
-    collectPublishedRecords();
 }
 
 BenchSetup::~BenchSetup()
 {
+    m_answerer.reset();
     m_users.reset();
     m_toolConfiguration.reset();
     m_factory.reset();
@@ -364,4 +421,148 @@ void BenchSetup::parseTypedValueFileLowerBound()
 void BenchSetup::serialiseTypedValueFileLowerBound()
 {
     writeDurably(m_typedCopyPath, serialise(m_typedDocument));
+}
+
+void BenchSetup::prepareUsersSlot(UsersSlot slot, int users)
+{
+    openKept();
+    m_slot = slot;
+    m_slotUsers = slot == UsersSlot::Add ? users - 1 : users;
+    m_usersBefore.clear();
+    m_usersMap.clear();
+    for (int i = 0; i < m_slotUsers; ++i)
+    {
+        const std::array<std::wstring, 3> fields = {WideString::toStd(w(userName(i))),
+                                                    L"Rue n°" + std::to_wstring(i) + L", 69003 Lyon",
+                                                    L"+33 4 78 00 01 " + std::to_wstring(10 + i)};
+        BSet user(10);
+        user.setString(L"name", fields[0].c_str());
+        user.setString(L"address", fields[1].c_str());
+        user.setString(L"phone", fields[2].c_str());
+        m_usersBefore.setSet(userKey(i).c_str(), std::move(user));
+        m_usersMap[userKey(i)] = fields;
+    }
+    m_answerer = std::make_unique<ModalAnswerer>([slot](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+        {
+            box->defaultButton()->click();
+            return;
+        }
+        auto& edit = static_cast<Dialog_EditDiagUserInfo&>(dialog);
+        if (slot == UsersSlot::Add)
+        {
+            edit.m_nameEdit->setText(QString::fromUtf8(kAddedName));
+            edit.m_addressEdit->setText(QString::fromUtf8(kAddedAddress));
+            edit.m_phoneEdit->setText(QString::fromUtf8(kAddedPhone));
+        }
+        else
+            edit.m_addressEdit->setText(QString::fromUtf8(kChangedAddress));
+        edit.m_okButton->click();
+        // A refused name keeps the dialog open: close it, so that the run's check fails.
+        if (edit.isVisible())
+            edit.reject();
+    });
+}
+
+void BenchSetup::setCounting(bool counting)
+{
+    m_counting = counting;
+}
+
+void BenchSetup::unmeasured(const std::function<void()>& work) const
+{
+    // Outside the measured region callgrind does not count: entering here would start it.
+    if (m_counting)
+        ptc_unmeasured_region(&work);
+    else
+        work();
+}
+
+void BenchSetup::putUsersBack()
+{
+    unmeasured([this] { m_dataManager->setData(ID(kUserSetUri), m_usersBefore); });
+}
+
+void BenchSetup::runUsersSlot()
+{
+    putUsersBack();
+    auto& users = static_cast<UsersCommand&>(*m_users);
+    const int index = m_slot == UsersSlot::Modify ? m_slotUsers / 2 : 0;
+    const QString name = QString::fromStdString(userName(index));
+    switch (m_slot)
+    {
+    case UsersSlot::Add:
+        users.onAddClicked();
+        break;
+    case UsersSlot::Modify:
+    {
+        const auto& fields = m_usersMap.at(userKey(index));
+        const QListViewItem item(name, QString::fromStdWString(fields[1]), QString::fromStdWString(fields[2]));
+        users.onModifyClicked(&item);
+        break;
+    }
+    case UsersSlot::Delete:
+    {
+        const QListViewItem item(name, QString(), QString());
+        users.onDeleteClicked(&item);
+        break;
+    }
+    }
+    const int expected = m_slot == UsersSlot::Add ? m_slotUsers + 1 : m_slot == UsersSlot::Delete ? m_slotUsers - 1
+                                                                                                    : m_slotUsers;
+    BSet after(10);
+    unmeasured([&] { m_dataManager->getData(ID(kUserSetUri), after); });
+    if (after.size() != expected)
+    {
+        std::fprintf(stderr, "users slot: %d users after the slot, %d expected\n", after.size(), expected);
+        std::abort();
+    }
+}
+
+void BenchSetup::runUsersSlotLowerBound()
+{
+    putUsersBack();
+    std::map<std::wstring, std::array<std::wstring, 3>> users = m_usersMap;
+    const QString title = QStringLiteral("Properties");
+    if (m_slot == UsersSlot::Delete)
+    {
+        QMessageBox box(QMessageBox::Question, title,
+                        QStringLiteral("Do you really want to remove the user? ") +
+                            QString::fromStdString(userName(0)) + QStringLiteral("?"));
+        QAbstractButton* yes = box.addButton(QStringLiteral("YES"), QMessageBox::ActionRole);
+        box.addButton(QStringLiteral("NO"), QMessageBox::ActionRole);
+        box.setDefaultButton(static_cast<QPushButton*>(yes));
+        box.exec();
+        if (box.clickedButton() != yes)
+            std::abort();
+        for (int i = 0; i + 1 < m_slotUsers; ++i)
+            users[userKey(i)] = users[userKey(i + 1)];
+        users.erase(userKey(m_slotUsers - 1));
+    }
+    else
+    {
+        const std::wstring changed = m_slot == UsersSlot::Add ? userKey(m_slotUsers) : userKey(m_slotUsers / 2);
+        QStringList names;
+        for (const auto& [key, fields] : users)
+            if (key != changed)
+                names << QString::fromStdWString(fields[0]);
+        Dialog_EditDiagUserInfo dialog(names, nullptr, nullptr, Qt::WindowFlags());
+        dialog.init(title);
+        if (m_slot == UsersSlot::Modify)
+        {
+            const auto& fields = users.at(changed);
+            dialog.m_nameEdit->setText(QString::fromStdWString(fields[0]));
+            dialog.m_addressEdit->setText(QString::fromStdWString(fields[1]));
+            dialog.m_phoneEdit->setText(QString::fromStdWString(fields[2]));
+        }
+        if (dialog.exec() != 1)
+            std::abort();
+        const std::array<std::wstring, 3> fields = {dialog.m_nameEdit->text().toStdWString(),
+                                                    dialog.m_addressEdit->text().toStdWString(),
+                                                    dialog.m_phoneEdit->text().toStdWString()};
+        users[changed] = fields;
+    }
+    m_usersMap.swap(users);
+    // The map is written back, and the next run starts from the kept users again.
+    unmeasured([this, &users] { m_usersMap.swap(users); });
 }

@@ -4,7 +4,10 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +15,7 @@
 
 class CDataManager;
 class CToolConfigControllersFactory;
+class ModalAnswerer;
 class IComponentManager;
 class WidgetCommandBase;
 
@@ -43,11 +47,36 @@ public:
     void ok();
     void fileChanged(File file);
 
+    // Opens, saves with OK and closes the dialog, keeping what the lower bounds below work on.
+    // The saves leave file-changed reports pending for a later event loop: cases that run one
+    // (the users slots) do without.
+    void collectPublishedRecords();
     // Reads and parses the three files with pugixml and writes as many records into a map as
     // an open publishes.
     void parseAndPublishLowerBound();
     // Serialises the three documents an OK saves; with `io`, writes each durably as a save does.
     void serialiseLowerBound(bool io);
+
+    enum class UsersSlot
+    {
+        Add,
+        Modify,
+        Delete
+    };
+    // Opens the dialog and keeps, for `slot`, a user set of `users` users (one fewer for Add, so
+    // that the add makes `users`) to put back before each run.
+    void prepareUsersSlot(UsersSlot slot, int users);
+    // Puts the kept user set back, then runs the slot with its dialog answered as soon as it shows:
+    // Add types a new user and presses OK, Modify changes the middle user's address, Delete of
+    // the first user answers Yes (every later user moves up).
+    void runUsersSlot();
+    // The same set put back and the same dialog shown and answered, then the same change made to
+    // the users held in a std::map and written back.
+    void runUsersSlotLowerBound();
+
+    // Set while callgrind counts the measured runs: work they need but that is not measured then
+    // runs in ptc_unmeasured_region, where counting stops.
+    void setCounting(bool counting);
 
     // A typed-value file of about `kib` KiB of nested sets, strings, numbers and flags.
     void writeTypedValueFile(int kib);
@@ -58,8 +87,9 @@ public:
 
 private:
     void writeFiles(int brands);
-    void collectPublishedRecords();
     std::string path(File file) const;
+    void unmeasured(const std::function<void()>& work) const;
+    void putUsersBack();
 
     std::filesystem::path m_dir;
     IComponentManager* m_manager = nullptr;
@@ -70,6 +100,12 @@ private:
     // Every leaf an open publishes, as path and text.
     std::vector<std::pair<std::wstring, std::wstring>> m_published;
     pugi::xml_document m_saved[3];
+    UsersSlot m_slot = UsersSlot::Add;
+    int m_slotUsers = 0;
+    bool m_counting = false;
+    BSet m_usersBefore;
+    std::map<std::wstring, std::array<std::wstring, 3>> m_usersMap;
+    std::unique_ptr<ModalAnswerer> m_answerer;
     std::string m_typedPath;
     std::string m_typedCopyPath;
     BSet m_typed;

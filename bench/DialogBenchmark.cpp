@@ -1,5 +1,5 @@
-// The tool-configuration dialog's operations (open, OK, Cancel, a file-changed event) and the
-// typed-value files' load and save, each beside a lower bound doing the same essential work in
+// The tool-configuration dialog's operations (open, OK, Cancel, a file-changed event, the users
+// list's add, modify and delete) and the typed-value files' load and save, each beside a lower bound doing the same essential work in
 // the same binary.
 //
 // Two modes:
@@ -7,7 +7,9 @@
 //   DialogBenchmark --count CASE ARG ITERATIONS     runs CASE's operation ITERATIONS times inside
 //       ptc_measured_region, after one warm-up run; `valgrind --tool=callgrind
 //       --collect-atstart=no --toggle-collect=ptc_measured_region` then counts only those runs.
-// ARG is the number of brands for the dialog cases and the file size in KiB for the file cases.
+// ARG is the number of brands for the dialog cases, the number of users for the users cases and
+// the file size in KiB for the file cases. Work a run needs but that is not measured (putting the
+// users back) runs in ptc_unmeasured_region, where callgrind stops counting.
 
 #include "BenchSetup.h"
 
@@ -29,10 +31,18 @@ namespace
 using Operation = std::function<void()>;
 using Maker = std::function<Operation(BenchSetup& setup, int arg)>;
 
+// What a case's ARG counts.
+enum class Arg
+{
+    Brands,
+    Users,
+    FileKiB
+};
+
 struct Case
 {
     const char* name;
-    bool dialog; // ARG is a brand count; otherwise a file size in KiB
+    Arg arg;
     Maker make;
 };
 
@@ -43,6 +53,7 @@ Operation open(BenchSetup& s, int)
 
 Operation openLowerBound(BenchSetup& s, int)
 {
+    s.collectPublishedRecords();
     return [&s] { s.parseAndPublishLowerBound(); };
 }
 
@@ -60,11 +71,13 @@ Operation ok(BenchSetup& s, int)
 
 Operation okLowerBound(BenchSetup& s, int)
 {
+    s.collectPublishedRecords();
     return [&s] { s.serialiseLowerBound(false); };
 }
 
 Operation okLowerBoundWithIo(BenchSetup& s, int)
 {
+    s.collectPublishedRecords();
     return [&s] { s.serialiseLowerBound(true); };
 }
 
@@ -99,25 +112,43 @@ Operation typedSaveLowerBound(BenchSetup& s, int kib)
     return [&s] { s.serialiseTypedValueFileLowerBound(); };
 }
 
+Maker usersSlot(BenchSetup::UsersSlot slot, bool lowerBound)
+{
+    return [slot, lowerBound](BenchSetup& s, int users) -> Operation {
+        s.prepareUsersSlot(slot, users);
+        if (lowerBound)
+            return [&s] { s.runUsersSlotLowerBound(); };
+        return [&s] { s.runUsersSlot(); };
+    };
+}
+
 const Case kCases[] = {
-    {"Open", true, open},
-    {"Open_LowerBound", true, openLowerBound},
-    {"Cancel", true, cancel},
-    {"Cancel_LowerBound", true, openLowerBound},
-    {"OK", true, ok},
-    {"OK_LowerBound", true, okLowerBound},
-    {"OK_LowerBoundWithIo", true, okLowerBoundWithIo},
-    {"ChangedWorkshop", true, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Workshop); }},
-    {"ChangedUsers", true, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Users); }},
-    {"ChangedUpdate", true, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Update); }},
-    {"Changed_LowerBound", true, openLowerBound},
-    {"TypedLoad", false, typedLoad},
-    {"TypedLoad_LowerBound", false, typedLoadLowerBound},
-    {"TypedSave", false, typedSave},
-    {"TypedSave_LowerBound", false, typedSaveLowerBound},
+    {"Open", Arg::Brands, open},
+    {"Open_LowerBound", Arg::Brands, openLowerBound},
+    {"Cancel", Arg::Brands, cancel},
+    {"Cancel_LowerBound", Arg::Brands, openLowerBound},
+    {"OK", Arg::Brands, ok},
+    {"OK_LowerBound", Arg::Brands, okLowerBound},
+    {"OK_LowerBoundWithIo", Arg::Brands, okLowerBoundWithIo},
+    {"ChangedWorkshop", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Workshop); }},
+    {"ChangedUsers", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Users); }},
+    {"ChangedUpdate", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Update); }},
+    {"Changed_LowerBound", Arg::Brands, openLowerBound},
+    {"UsersAdd", Arg::Users, usersSlot(BenchSetup::UsersSlot::Add, false)},
+    {"UsersAdd_LowerBound", Arg::Users, usersSlot(BenchSetup::UsersSlot::Add, true)},
+    {"UsersModify", Arg::Users, usersSlot(BenchSetup::UsersSlot::Modify, false)},
+    {"UsersModify_LowerBound", Arg::Users, usersSlot(BenchSetup::UsersSlot::Modify, true)},
+    {"UsersDelete", Arg::Users, usersSlot(BenchSetup::UsersSlot::Delete, false)},
+    {"UsersDelete_LowerBound", Arg::Users, usersSlot(BenchSetup::UsersSlot::Delete, true)},
+    {"TypedLoad", Arg::FileKiB, typedLoad},
+    {"TypedLoad_LowerBound", Arg::FileKiB, typedLoadLowerBound},
+    {"TypedSave", Arg::FileKiB, typedSave},
+    {"TypedSave_LowerBound", Arg::FileKiB, typedSaveLowerBound},
 };
 
 const int kBrandCounts[] = {20, 200, 2000};
+// The store keeps at most 20 users.
+const int kUserCounts[] = {5, 20};
 // The largest is 1 MiB, under the settings-file size limit (4 MiB).
 const int kFileKiB[] = {2, 100, 1024};
 
@@ -131,7 +162,7 @@ const Case* findCase(const char* name)
 
 std::unique_ptr<BenchSetup> makeSetup(const Case& c, int arg)
 {
-    return std::make_unique<BenchSetup>(c.dialog ? arg : 20);
+    return std::make_unique<BenchSetup>(c.arg == Arg::Brands ? arg : 20);
 }
 
 void runCase(benchmark::State& state, const Case* c)
@@ -149,12 +180,21 @@ void registerAll()
     {
         benchmark::internal::Benchmark* b =
             benchmark::RegisterBenchmark((std::string("BM_") + c.name).c_str(), runCase, &c);
-        if (c.dialog)
+        switch (c.arg)
+        {
+        case Arg::Brands:
             for (int brands : kBrandCounts)
                 b->Arg(brands);
-        else
+            break;
+        case Arg::Users:
+            for (int users : kUserCounts)
+                b->Arg(users);
+            break;
+        case Arg::FileKiB:
             for (int kib : kFileKiB)
                 b->Arg(kib);
+            break;
+        }
         b->Unit(benchmark::kMicrosecond);
     }
 }
@@ -186,6 +226,7 @@ int main(int argc, char** argv)
         std::unique_ptr<BenchSetup> setup = makeSetup(*c, arg);
         Operation operation = c->make(*setup, arg);
         operation();
+        setup->setCounting(true);
         ptc_measured_region(&operation, iterations);
         return 0;
     }
