@@ -16,6 +16,7 @@
 #include "TesselLog_Static.h"
 #include "Dialog_EditDiagUserInfo.h"
 #include "QListViewItem.h"
+#include "SafeWidgetDecorator.h"
 #include "ToolConfigurationCommand.h"
 #include "UsersCommand.h"
 #include "WideString.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 
 #include <ace/Thread_Manager.h>
+
+#include <ini.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,18 @@ const wchar_t* const kUsersFileUri = L"data:/Configuration/DoC/FicheDiagnostic/F
 const wchar_t* const kUpdateFileUri = L"data:/Configuration/MenuBar/PreparateurConfigFile";
 const wchar_t* const kUpdateTmpFileUri = L"data:/Configuration/MenuBar/PreparateurConfigFileTmp";
 const wchar_t* const kBrandsUri = L"data:/Configuration/DoC/Config_Accueil/Brands";
+const wchar_t* const kIniFileUri = L"data:/Configuration/MarvaneNet/Applet/ConfHF";
+// The tool's own configuration the dialog shows read-only, as a workshop machine has it.
+const char* const kIniFile = "; tool network configuration\n"
+                             "[TEST]\nFlag_HF=1\nNetWork=192.168.10.20\nTimeout=30\n"
+                             "[REPROGRAMMATION]\nNom_Browser1=Navigateur atelier\nNom_Browser2=Navigateur secours\n"
+                             "Chemin=/opt/reprog\n[LOG]\nNiveau=2\nTaille=1024\n";
+const std::pair<const wchar_t*, const char*> kStaticConfig[] = {
+    {L"data:/Configuration/MenuBar/ToolConfigData/DiagnosticURL", "https://diag.example/atelier"},
+    {L"data:/Configuration/MenuBar/ToolConfigData/TargetURL", "https://target.example/vehicules"},
+    {L"data:/Configuration/MenuBar/ToolConfigData/OrbisURL", "https://orbis.example/portail"},
+    {L"data:/Configuration/DoC/FicheDiagnostic/FicheDiagServer", "fiches.example:8443"},
+    {L"data:/Configuration/DoC/FicheDiagnostic/SMTPServer", "smtp.example:587"}};
 const wchar_t* const kUserSetUri = L"data:/Auto/SystemMenu/Users/UserSet";
 const int kFileChangedEvent = 668;
 const char* const kAddedName = "Zoé Nouvelle";
@@ -185,6 +200,12 @@ BenchSetup::BenchSetup(int brands) : m_typed(10)
     dataManager->createData(ID(kWorkshopFileUri), BString(w(path(File::Workshop))));
     dataManager->createData(ID(kUsersFileUri), BString(w(path(File::Users))));
     dataManager->createData(ID(kUpdateFileUri), BString(w(path(File::Update))));
+    {
+        std::ofstream(m_dir / "ConfHF.ini") << kIniFile;
+        dataManager->createData(ID(kIniFileUri), BString(w((m_dir / "ConfHF.ini").string())));
+        for (const auto& [uri, value] : kStaticConfig)
+            dataManager->createData(ID(uri), BString(w(value)));
+    }
     dataManager->createData(ID(kUpdateTmpFileUri),
                             BString(w((m_dir / "Data/User/OnLineUpdate/PreparateurTmp.xml").string())));
     BSet brandSet(10);
@@ -347,6 +368,13 @@ void BenchSetup::parseAndPublishLowerBound()
     pugi::xml_document documents[3];
     for (int i = 0; i < 3; ++i)
         parseFile(path(static_cast<File>(i)), documents[i]);
+    int iniValues = 0;
+    const auto countValue = [](void* user, const char*, const char*, const char*) {
+        ++*static_cast<int*>(user);
+        return 1;
+    };
+    if (ini_parse((m_dir / "ConfHF.ini").c_str(), countValue, &iniValues) != 0 || iniValues == 0)
+        std::abort();
     std::map<std::wstring, std::wstring> records;
     for (const auto& [key, text] : m_published)
         records[key] = text;
@@ -442,6 +470,7 @@ void BenchSetup::prepareUsersSlot(UsersSlot slot, int users)
         m_usersBefore.setSet(userKey(i).c_str(), std::move(user));
         m_usersMap[userKey(i)] = fields;
     }
+    m_editDialogStyle = SafeWidgetDecorator::getInstance()->styleSheet(QStringLiteral("Style85"));
     m_answerer = std::make_unique<ModalAnswerer>([slot](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog))
         {
@@ -547,6 +576,8 @@ void BenchSetup::runUsersSlotLowerBound()
             if (key != changed)
                 names << QString::fromStdWString(fields[0]);
         Dialog_EditDiagUserInfo dialog(names, nullptr, nullptr, Qt::WindowFlags());
+        // Shown as the user sees it, in the workshop style.
+        dialog.setStyleSheet(m_editDialogStyle);
         dialog.init(title);
         if (m_slot == UsersSlot::Modify)
         {

@@ -2,6 +2,8 @@
 
 #include "BSet.h"
 
+#include <QString>
+
 #include <pugixml.hpp>
 
 #include <array>
@@ -21,7 +23,8 @@ class WidgetCommandBase;
 
 // The framework the dialog runs in, with realistic files in a fresh folder: a full workshop
 // file, 20 users with an App2App block, full online-update settings and `brands` brands with
-// their texts. Lines are logged to a file in non-recording mode, as on a workshop machine.
+// their texts, the tool's ini file and its static configuration values. Lines are logged to a file
+// in non-recording mode, as on a workshop machine.
 // Holds the operations the benchmark measures and their lower bounds.
 class BenchSetup
 {
@@ -51,8 +54,8 @@ public:
     // The saves leave file-changed reports pending for a later event loop: cases that run one
     // (the users slots) do without.
     void collectPublishedRecords();
-    // Reads and parses the three files with pugixml and writes as many records into a map as
-    // an open publishes.
+    // Reads and parses the three files with pugixml and the tool's ini file with inih, and writes
+    // as many records into a map as an open publishes.
     void parseAndPublishLowerBound();
     // Serialises the three documents an OK saves; with `io`, writes each durably as a save does.
     void serialiseLowerBound(bool io);
@@ -104,6 +107,7 @@ private:
     int m_slotUsers = 0;
     bool m_counting = false;
     BSet m_usersBefore;
+    QString m_editDialogStyle;
     std::map<std::wstring, std::array<std::wstring, 3>> m_usersMap;
     std::unique_ptr<ModalAnswerer> m_answerer;
     std::string m_typedPath;

@@ -8,6 +8,7 @@
 #include "WideString.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,19 @@ const char* const kComponent = "tesselComponents";
 const char* const kFile = "tesselComponents.dll";
 const char* const kClass = "CDataManager";
 
+// A key as characters, without a copy: a segment of an identifier's path or a set's key.
+struct KeyView
+{
+    const wchar_t* text;
+    size_t length;
+
+    static KeyView of(const ACE_WString& key) { return {key.fast_rep(), key.length()}; }
+    bool names(const ACE_WString& key) const
+    {
+        return key.length() == length && std::wmemcmp(key.fast_rep(), text, length) == 0;
+    }
+};
+
 // One value of the tree: a leaf holds a typed value, a set node (no value) holds children in
 // the order they were first written.
 struct Node
@@ -29,29 +43,29 @@ struct Node
 
     bool isSet() const { return value == nullptr; }
 
-    Node* child(const ACE_WString& key) const
+    Node* child(KeyView key) const
     {
         for (const auto& [name, node] : children)
-            if (name == key)
+            if (key.names(name))
                 return node.get();
         return nullptr;
     }
 
     // The slot for `key`, appended empty when absent.
-    std::unique_ptr<Node>& slot(const ACE_WString& key)
+    std::unique_ptr<Node>& slot(KeyView key)
     {
         for (auto& [name, node] : children)
-            if (name == key)
+            if (key.names(name))
                 return node;
-        children.emplace_back(key, nullptr);
+        children.emplace_back(ACE_WString(key.text, key.length), nullptr);
         return children.back().second;
     }
 
-    bool removeChild(const ACE_WString& key)
+    bool removeChild(KeyView key)
     {
         for (auto it = children.begin(); it != children.end(); ++it)
         {
-            if (it->first == key)
+            if (key.names(it->first))
             {
                 children.erase(it);
                 return true;
@@ -122,7 +136,7 @@ void merge(Node& target, const BSet& source)
     for (int i = 0; i < source.size(); ++i)
     {
         const BData& value = source.valueAt(i);
-        std::unique_ptr<Node>& slot = target.slot(source.keyAt(i));
+        std::unique_ptr<Node>& slot = target.slot(KeyView::of(source.keyAt(i)));
         if (value.type() == BData::eSET && slot != nullptr && slot->isSet())
             merge(*slot, static_cast<const BSet&>(value));
         else
@@ -130,27 +144,37 @@ void merge(Node& target, const BSet& source)
     }
 }
 
+// Whether the scheme, the text before the first colon, is "data".
 bool isDataUri(const ID& uri)
 {
-    return uri.getScheme() == ACE_WString(L"data");
+    const ACE_WString& text = uri.getString();
+    return text.length() >= 5 && std::wmemcmp(text.fast_rep(), L"data:", 5) == 0;
 }
 
-// The path segments of a "data:" identifier; empty segments are skipped.
-std::vector<ACE_WString> segmentsOf(const ID& uri)
+using Segments = std::vector<KeyView>;
+
+// The path segments of an identifier (the text after its first colon), pointing into its text;
+// empty segments are skipped.
+Segments segmentsOf(const ID& uri)
 {
-    std::vector<ACE_WString> segments;
-    const ACE_WString path = uri.getPath();
-    const wchar_t* const text = path.c_str();
-    const size_t length = path.length();
-    segments.reserve(static_cast<size_t>(std::count(text, text + length, L'/')) + 1);
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i)
+    Segments segments;
+    const ACE_WString& whole = uri.getString();
+    const wchar_t* const begin = whole.fast_rep();
+    const wchar_t* const end = begin + whole.length();
+    const wchar_t* start = std::find(begin, end, L':');
+    if (start == end)
+        return segments;
+    ++start;
+    segments.reserve(static_cast<size_t>(std::count(start, end, L'/')) + 1);
+    for (const wchar_t* p = start;; ++p)
     {
-        if (i < length && text[i] != L'/')
+        if (p < end && *p != L'/')
             continue;
-        if (i > start)
-            segments.emplace_back(text + start, i - start);
-        start = i + 1;
+        if (p > start)
+            segments.push_back({start, static_cast<size_t>(p - start)});
+        if (p == end)
+            break;
+        start = p + 1;
     }
     return segments;
 }
@@ -166,10 +190,10 @@ void logNotDataUri(const char* operation, const ID& uri)
 struct CDataManager::Impl
 {
     // The node at `segments`, or null.
-    const Node* find(const std::vector<ACE_WString>& segments) const
+    const Node* find(const Segments& segments) const
     {
         const Node* node = &root;
-        for (const ACE_WString& segment : segments)
+        for (const KeyView segment : segments)
         {
             if (!node->isSet())
                 return nullptr;
@@ -182,7 +206,7 @@ struct CDataManager::Impl
 
     // Calls `use` with the set node at `segments`, under the lock.
     template <class Use>
-    int withSet(const std::vector<ACE_WString>& segments, Use&& use) const
+    int withSet(const Segments& segments, Use&& use) const
     {
         std::lock_guard<std::mutex> lock(mutex);
         const Node* node = find(segments);
@@ -195,7 +219,7 @@ struct CDataManager::Impl
     }
 
     // The set node holding the last segment; made on the way (replacing values) when `create`.
-    Node* parentOf(const std::vector<ACE_WString>& segments, bool create)
+    Node* parentOf(const Segments& segments, bool create)
     {
         Node* node = &root;
         for (size_t i = 0; i + 1 < segments.size(); ++i)
@@ -255,7 +279,7 @@ CDataManager* CDataManager::registerWith(IComponentManager& manager)
 
 int CDataManager::createData(const ID& uri, const BData& value)
 {
-    const std::vector<ACE_WString> segments = segmentsOf(uri);
+    const Segments segments = segmentsOf(uri);
     if (!isDataUri(uri) || segments.empty())
     {
         logNotDataUri("createData", uri);
@@ -272,7 +296,7 @@ int CDataManager::createData(const ID& uri, const BData& value)
 
 int CDataManager::createData(const ID& uri, BSet&& value)
 {
-    const std::vector<ACE_WString> segments = segmentsOf(uri);
+    const Segments segments = segmentsOf(uri);
     if (!isDataUri(uri) || segments.empty())
     {
         logNotDataUri("createData", uri);
@@ -290,7 +314,7 @@ int CDataManager::createData(const ID& uri, BSet&& value)
 
 int CDataManager::setData(const ID& uri, const BData& value)
 {
-    const std::vector<ACE_WString> segments = segmentsOf(uri);
+    const Segments segments = segmentsOf(uri);
     if (!isDataUri(uri) || segments.empty())
     {
         logNotDataUri("setData", uri);
@@ -314,7 +338,7 @@ int CDataManager::getData(const ID& uri, BData& value) const
         logNotDataUri("getData", uri);
         return eNOT_A_DATA_URI;
     }
-    const std::vector<ACE_WString> segments = segmentsOf(uri);
+    const Segments segments = segmentsOf(uri);
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     const Node* node = m_impl->find(segments);
     if (node == nullptr)
@@ -391,7 +415,7 @@ int CDataManager::getString(const ID& uri, ACE_WString& value) const
 
 int CDataManager::removeData(const ID& uri)
 {
-    const std::vector<ACE_WString> segments = segmentsOf(uri);
+    const Segments segments = segmentsOf(uri);
     if (!isDataUri(uri) || segments.empty())
     {
         logNotDataUri("removeData", uri);
@@ -421,7 +445,7 @@ bool CDataManager::preload(const ACE_WString& path, const ID& rootUri)
                                           path.c_str());
         return false;
     }
-    const std::vector<ACE_WString> segments = segmentsOf(rootUri);
+    const Segments segments = segmentsOf(rootUri);
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         Node* target = &m_impl->root;
