@@ -11,12 +11,12 @@
 #include "CToolConfigControllersFactory.h"
 #include "ComponentManagerFactory.h"
 #include "CustomEvent.h"
-#include "IComponentManager.h"
-#include "TaskSchedulerSettings.h"
-#include "TesselLog_Static.h"
 #include "Dialog_EditDiagUserInfo.h"
+#include "IComponentManager.h"
 #include "QListViewItem.h"
 #include "SafeWidgetDecorator.h"
+#include "TaskSchedulerSettings.h"
+#include "TesselLog_Static.h"
 #include "ToolConfigurationCommand.h"
 #include "UsersCommand.h"
 #include "WideString.h"
@@ -169,7 +169,8 @@ protected:
     {
         auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
         if (dialog != nullptr && dialog->isModal())
-            QMetaObject::invokeMethod(dialog, [this, dialog] { m_answer(*dialog); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                dialog, [this, dialog] { m_answer(*dialog); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -537,8 +538,9 @@ void BenchSetup::runUsersSlot()
         break;
     }
     }
-    const int expected = m_slot == UsersSlot::Add ? m_slotUsers + 1 : m_slot == UsersSlot::Delete ? m_slotUsers - 1
-                                                                                                    : m_slotUsers;
+    const int expected = m_slot == UsersSlot::Add      ? m_slotUsers + 1
+                         : m_slot == UsersSlot::Delete ? m_slotUsers - 1
+                                                       : m_slotUsers;
     BSet after(10);
     unmeasured([&] { m_dataManager->getData(ID(kUserSetUri), after); });
     if (after.size() != expected)

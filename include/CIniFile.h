@@ -5,7 +5,7 @@
 #include <ace/SString.h>
 
 #include <map>
-#include <utility>
+#include <string>
 
 typedef int EERRORCODE;
 
@@ -37,5 +37,6 @@ public:
 
 private:
     bool m_opened;
-    std::map<std::pair<ACE_WString, ACE_WString>, ACE_WString> m_values;
+    // UTF-8 as in the file: section, a NUL, key -> value.
+    std::map<std::string, std::string> m_values;
 };

@@ -5,6 +5,7 @@
 
 #include <ini.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -13,14 +14,22 @@ const char* const kComponent = "FileSystemUtilities";
 const char* const kFile = "FileSystemUtilities.dll";
 const char* const kClass = "CIniFile";
 
-using ValueMap = std::map<std::pair<ACE_WString, ACE_WString>, ACE_WString>;
+using ValueMap = std::map<std::string, std::string>;
+
+// A key of the value map: section and key cannot hold a NUL.
+std::string mapKey(const char* section, std::size_t sectionLength, const char* name, std::size_t nameLength)
+{
+    std::string key;
+    key.reserve(sectionLength + 1 + nameLength);
+    key.append(section, sectionLength).append(1, '\0').append(name, nameLength);
+    return key;
+}
 
 // The first occurrence of a key in a section is the one read, later ones are ignored.
 int storeValue(void* user, const char* section, const char* name, const char* value)
 {
     auto* values = static_cast<ValueMap*>(user);
-    values->emplace(std::make_pair(WideString::fromUtf8(section), WideString::fromUtf8(name)),
-                    WideString::fromUtf8(value));
+    values->emplace(mapKey(section, std::strlen(section), name, std::strlen(name)), value);
     return 1;
 }
 }
@@ -67,9 +76,11 @@ EERRORCODE CIniFile::readAttribute(const ACE_WString& section, const ACE_WString
 {
     if (!m_opened)
         return eFILE_NOT_OPENED;
-    const auto found = m_values.find(std::make_pair(section, key));
+    const std::string sectionText = WideString::toUtf8(section);
+    const std::string keyText = WideString::toUtf8(key);
+    const auto found = m_values.find(mapKey(sectionText.data(), sectionText.size(), keyText.data(), keyText.size()));
     if (found == m_values.end())
         return eNO_SUCH_ATTRIBUTE;
-    value = found->second;
+    value = WideString::fromUtf8(found->second);
     return eOK;
 }

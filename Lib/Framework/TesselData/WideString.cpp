@@ -22,20 +22,31 @@ std::string toUtf8(const wchar_t* text)
     return result;
 }
 
+namespace
+{
+// Short texts are decoded on the stack, so the result is the only allocation.
+constexpr std::size_t kStackChars = 256;
+
+ACE_WString decoded(const char* data, std::size_t size)
+{
+    if (size <= kStackChars)
+    {
+        wchar_t buffer[kStackChars];
+        return ACE_WString(buffer, Utf8Codec::decodeInto(data, size, buffer));
+    }
+    std::wstring wide(size, L'\0');
+    return ACE_WString(wide.data(), Utf8Codec::decodeInto(data, size, &wide[0]));
+}
+}
+
 ACE_WString fromUtf8(const std::string& text)
 {
-    std::wstring wide;
-    Utf8Codec::decode(text.data(), text.size(), wide);
-    return fromStd(wide);
+    return decoded(text.data(), text.size());
 }
 
 ACE_WString fromUtf8(const char* text)
 {
-    if (text == nullptr)
-        return ACE_WString();
-    std::wstring wide;
-    Utf8Codec::decode(text, std::strlen(text), wide);
-    return fromStd(wide);
+    return text == nullptr ? ACE_WString() : decoded(text, std::strlen(text));
 }
 
 std::wstring toStd(const ACE_WString& text)

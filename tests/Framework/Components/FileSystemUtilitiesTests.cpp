@@ -79,7 +79,7 @@ TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingOnly)
 TEST(IniFile, ReadsTheFirstValueOfAKeyInItsSectionOfTheLastOpening)
 {
     TempDir dir;
-    TempDir::write(dir.file("first.ini"), "[S]\nfirst = 1 \nfirst=2\n");
+    TempDir::write(dir.file("first.ini"), "[S]\nfirst = 1 \nfirst=2\n[Été]\nclé=Ωmega\n");
     TempDir::write(dir.file("broken.ini"), "[A]\nkey=1\nthis line has no equals sign\n[B]\nother=2\n");
     CIniFile ini;
     ACE_WString value;
@@ -98,5 +98,10 @@ TEST(IniFile, ReadsTheFirstValueOfAKeyInItsSectionOfTheLastOpening)
         EXPECT_EQ(ini.readAttribute(L"B"_w, L"other"_w, value), other) << file;
         EXPECT_TRUE(first != ok || utf8(value) == "1") << utf8(value);
     }
+    ASSERT_EQ(ini.openIniFile(CIniFile::eREAD, wide(dir.file("first.ini"))), CIniFile::eOK);
+    EXPECT_EQ(ini.readAttribute(L"Été"_w, L"clé"_w, value), CIniFile::eOK);
+    EXPECT_EQ(utf8(value), "Ωmega");
+    EXPECT_EQ(ini.readAttribute(L"S"_w, L"Été"_w, value), CIniFile::eNO_SUCH_ATTRIBUTE)
+        << "keys belong to their section";
 }
 }
