@@ -305,39 +305,82 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
     return nullptr;
 }
 
-template <typename T>
-void appendNumber(T value, std::string& out)
+// Builds the document text through a small buffer appended to it in blocks, so that the many
+// short pieces of markup cost no call each.
+class Writer
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+public:
+    explicit Writer(std::string& text) : m_text(text) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    void put(const char* data, std::size_t size)
+    {
+        if (size > kPieceMax)
+        {
+            flush();
+            m_text.append(data, size);
+            return;
+        }
+        std::memcpy(room(size), data, size);
+        m_used += size;
+    }
+    // Room for `size` (at most kPieceMax) more bytes; `wrote` then counts those used.
+    char* room(std::size_t size)
+    {
+        if (m_used + size > sizeof m_buffer)
+            flush();
+        return m_buffer + m_used;
+    }
+    void wrote(std::size_t size) { m_used += size; }
+    void flush()
+    {
+        m_text.append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+    static constexpr std::size_t kPieceMax = 64;
+
+private:
+    std::string& m_text;
+    char m_buffer[4096];
+    std::size_t m_used = 0;
+};
+
+template <typename T>
+void putNumber(T value, Writer& out)
+{
+    char* const at = out.room(Writer::kPieceMax);
+    out.wrote(static_cast<std::size_t>(std::to_chars(at, at + Writer::kPieceMax, value).ptr - at));
 }
 
-// Appends `text` as UTF-8 with the XML escapes of element text, or of a double-quoted attribute
+// Writes `text` as UTF-8 with the XML escapes of element text, or of a double-quoted attribute
 // value with `attribute`: &, < and the control characters always, > in text, " in attributes;
 // tab, line feed and carriage return stay raw in text. False when the text holds a NUL.
-bool appendEscaped(const ACE_WString& text, bool attribute, std::string& out)
+bool putEscaped(const ACE_WString& text, bool attribute, Writer& out)
 {
     const wchar_t* const chars = text.fast_rep();
     const std::size_t length = text.length();
-    // The longest form of one character is six bytes ("&quot;").
-    const std::size_t old = out.size();
-    out.resize(old + 6 * length);
-    char* const begin = &out[0];
-    char* p = begin + old;
     for (std::size_t i = 0; i < length; ++i)
     {
         const wchar_t c = chars[i];
+        // The longest form of one character is six bytes ("&quot;").
+        char* const p = out.room(6);
         if (c >= 0x80)
         {
-            p += Utf8Codec::encodeInto(c, p);
+            out.wrote(Utf8Codec::encodeInto(c, p));
             continue;
         }
         const char* escape = nullptr;
         switch (c)
         {
         case L'\0':
-            out.resize(old);
             return false;
         case L'&':
             escape = "&amp;";
@@ -358,24 +401,24 @@ bool appendEscaped(const ACE_WString& text, bool attribute, std::string& out)
         {
             const std::size_t size = std::strlen(escape);
             std::memcpy(p, escape, size);
-            p += size;
+            out.wrote(size);
         }
         else if (c < 0x20 && (attribute || (c != L'\t' && c != L'\n' && c != L'\r')))
         {
             const char code[5] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
             std::memcpy(p, code, sizeof code);
-            p += sizeof code;
+            out.wrote(sizeof code);
         }
         else
         {
-            *p++ = static_cast<char>(c);
+            *p = static_cast<char>(c);
+            out.wrote(1);
         }
     }
-    out.resize(static_cast<std::size_t>(p - begin));
     return true;
 }
 
-bool writeChildren(const BSet& set, std::string& out, int depth, std::string& error)
+bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
 {
     if (depth > XmlSetCodec::kMaxDepth)
     {
@@ -409,15 +452,15 @@ bool writeChildren(const BSet& set, std::string& out, int depth, std::string& er
             name = kSet;
             break;
         }
-        out += '<';
-        out += name;
-        out += " key=\"";
-        if (!appendEscaped(set.keyAt(i), true, out))
+        out.put('<');
+        out.put(name);
+        out.put(" key=\"", 6);
+        if (!putEscaped(set.keyAt(i), true, out))
         {
             error = "key holds a NUL character";
             return false;
         }
-        out += '"';
+        out.put('"');
         switch (value.type())
         {
         case BData::eSTRING:
@@ -425,23 +468,23 @@ bool writeChildren(const BSet& set, std::string& out, int depth, std::string& er
             const ACE_WString& text = static_cast<const BString&>(value).value();
             if (text.length() == 0)
             {
-                out += "/>";
+                out.put("/>", 2);
                 continue;
             }
-            out += '>';
-            appendEscaped(text, false, out);
+            out.put('>');
+            putEscaped(text, false, out);
             break;
         }
         case BData::eINT:
-            out += '>';
-            appendNumber(static_cast<const BInt&>(value).value(), out);
+            out.put('>');
+            putNumber(static_cast<const BInt&>(value).value(), out);
             break;
         case BData::eBOOL:
-            out += static_cast<const BBool&>(value).value() ? ">true" : ">false";
+            out.put(static_cast<const BBool&>(value).value() ? ">true" : ">false");
             break;
         case BData::eDOUBLE:
-            out += '>';
-            appendNumber(static_cast<const BDouble&>(value).value(), out);
+            out.put('>');
+            putNumber(static_cast<const BDouble&>(value).value(), out);
             break;
         case BData::eSET:
         {
@@ -451,18 +494,18 @@ bool writeChildren(const BSet& set, std::string& out, int depth, std::string& er
                 // Still checked, so an empty set too deep is refused.
                 if (!writeChildren(nested, out, depth + 1, error))
                     return false;
-                out += "/>";
+                out.put("/>", 2);
                 continue;
             }
-            out += '>';
+            out.put('>');
             if (!writeChildren(nested, out, depth + 1, error))
                 return false;
             break;
         }
         }
-        out += "</";
-        out += name;
-        out += '>';
+        out.put("</", 2);
+        out.put(name);
+        out.put('>');
     }
     return true;
 }
@@ -594,20 +637,25 @@ bool XmlSetCodec::write(const BSet& set, std::string& out, std::string& error)
 {
     // No indentation, so no whitespace is added to values. Built aside so that `out` is left
     // alone on failure.
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><";
-    text += kRoot;
-    if (set.isEmpty())
-        text += "/>";
-    else
+    std::string text;
     {
-        text += '>';
-        if (!writeChildren(set, text, 1, error))
-            return false;
-        text += "</";
-        text += kRoot;
-        text += '>';
+        Writer writer(text);
+        writer.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?><");
+        writer.put(kRoot);
+        if (set.isEmpty())
+            writer.put("/>", 2);
+        else
+        {
+            writer.put('>');
+            if (!writeChildren(set, writer, 1, error))
+                return false;
+            writer.put("</", 2);
+            writer.put(kRoot);
+            writer.put('>');
+        }
+        writer.put('\n');
+        writer.flush();
     }
-    text += '\n';
     out.swap(text);
     return true;
 }

@@ -30,6 +30,11 @@ BSet sampleSet()
     set.setDouble(L"tenth"_w, 0.1);
     set.setDouble(L"minusZero"_w, -0.0);
     set.setDouble(L"infinite"_w, -std::numeric_limits<double>::infinity());
+    // Longer than the writer's buffer many times over, escapes and multi-byte forms throughout.
+    std::wstring longText;
+    for (int i = 0; i < 700; ++i)
+        longText += L"Groß & <Straße> \"😀\"\t";
+    set.setString(L"long"_w, ACE_WString(longText.c_str()));
     return set;
 }
 
