@@ -1,6 +1,9 @@
 #include "BenchSetup.h"
 
+#include "BBool.h"
+#include "BDouble.h"
 #include "BEvent.h"
+#include "BInt.h"
 #include "BString.h"
 #include "CBText.h"
 #include "CDataManager.h"
@@ -34,6 +37,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -133,6 +137,73 @@ void parseFile(const std::string& path, pugi::xml_document& document)
 {
     const std::string bytes = readAll(path);
     if (!document.load_buffer(bytes.data(), bytes.size()))
+        std::abort();
+}
+
+// The element after `element` in document order below `root`, or null (a file as the data
+// library writes it: elements only, text only in the value elements).
+pugi::xml_node nextElement(pugi::xml_node element, const pugi::xml_node& root)
+{
+    const pugi::xml_node child = element.first_child();
+    if (child.type() == pugi::node_element)
+        return child;
+    for (; element != root; element = element.parent())
+        if (const pugi::xml_node sibling = element.next_sibling())
+            return sibling;
+    return pugi::xml_node();
+}
+
+using Values = BenchSetup::Values;
+
+// The least a load into the values' representation does: read and parse the file, then make
+// one heap object per value and an ACE_WString owning each key and each string's text, in a flat
+// list (no nesting, no checks), appended to `values`.
+void floorLoad(const std::string& path, Values& values)
+{
+    pugi::xml_document document;
+    parseFile(path, document);
+    const pugi::xml_node root = document.child("BSet");
+    std::size_t count = values.size();
+    for (pugi::xml_node element = root.first_child(); element; element = nextElement(element, root))
+        ++count;
+    values.reserve(count);
+    // Each byte widened on its own: cheaper than decoding UTF-8, so the floor stays a floor.
+    std::wstring wide;
+    const auto decode = [&wide](const char* text) {
+        const std::size_t size = std::strlen(text);
+        if (wide.size() < size)
+            wide.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            wide[i] = static_cast<unsigned char>(text[i]);
+        return size;
+    };
+    for (pugi::xml_node element = root.first_child(); element; element = nextElement(element, root))
+    {
+        const char* const name = element.name();
+        const char* const text = element.child_value();
+        std::unique_ptr<BData> value;
+        switch (name[0])
+        {
+        case 'S':
+            if (name[1] == 'e')
+                value = std::make_unique<BSet>(0);
+            else
+                value = std::make_unique<BString>(wide.data(), decode(text));
+            break;
+        case 'I':
+            value = std::make_unique<BInt>(std::strtol(text, nullptr, 10));
+            break;
+        case 'D':
+            value = std::make_unique<BDouble>(std::strtod(text, nullptr));
+            break;
+        default:
+            value = std::make_unique<BBool>(text[0] == 't');
+            break;
+        }
+        const std::size_t keyLength = decode(element.attribute("key").value());
+        values.emplace_back(ACE_WString(wide.data(), keyLength), std::move(value));
+    }
+    if (values.size() != count)
         std::abort();
 }
 
@@ -364,23 +435,39 @@ void BenchSetup::fileChanged(File file)
     BEvent<CustomEvent>::post(ToolConfigurationCommand::m_ID, CustomEvent(kFileChangedEvent, w(path(file))));
 }
 
-void BenchSetup::parseAndPublishLowerBound()
+void BenchSetup::parseIniAndPublish(int iniParses) const
 {
-    pugi::xml_document documents[3];
-    for (int i = 0; i < 3; ++i)
-        parseFile(path(static_cast<File>(i)), documents[i]);
-    int iniValues = 0;
     const auto countValue = [](void* user, const char*, const char*, const char*) {
         ++*static_cast<int*>(user);
         return 1;
     };
-    if (ini_parse((m_dir / "ConfHF.ini").c_str(), countValue, &iniValues) != 0 || iniValues == 0)
-        std::abort();
+    for (int i = 0; i < iniParses; ++i)
+    {
+        int iniValues = 0;
+        if (ini_parse((m_dir / "ConfHF.ini").c_str(), countValue, &iniValues) != 0 || iniValues == 0)
+            std::abort();
+    }
     std::map<std::wstring, std::wstring> records;
     for (const auto& [key, text] : m_published)
         records[key] = text;
     if (records.size() != m_published.size())
         std::abort();
+}
+
+void BenchSetup::parseAndPublishLowerBound()
+{
+    pugi::xml_document documents[3];
+    for (int i = 0; i < 3; ++i)
+        parseFile(path(static_cast<File>(i)), documents[i]);
+    parseIniAndPublish(1);
+}
+
+void BenchSetup::parseAndPublishFloor()
+{
+    Values values;
+    for (const File file : {File::Workshop, File::Users, File::Users, File::Update})
+        floorLoad(path(file), values);
+    parseIniAndPublish(4);
 }
 
 void BenchSetup::serialiseLowerBound(bool io)
@@ -445,6 +532,14 @@ void BenchSetup::parseTypedValueFileLowerBound()
 {
     pugi::xml_document document;
     parseFile(m_typedPath, document);
+}
+
+void BenchSetup::loadTypedValueFileFloor()
+{
+    Values values;
+    floorLoad(m_typedPath, values);
+    m_typedFloor.clear();
+    m_typedFloor.swap(values);
 }
 
 void BenchSetup::serialiseTypedValueFileLowerBound()

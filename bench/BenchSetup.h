@@ -36,6 +36,9 @@ public:
         Update
     };
 
+    // Keys and values in a flat list: the floor cases' representation of what they load.
+    using Values = std::vector<std::pair<ACE_WString, std::unique_ptr<BData>>>;
+
     explicit BenchSetup(int brands);
     ~BenchSetup();
     BenchSetup(const BenchSetup&) = delete;
@@ -57,6 +60,11 @@ public:
     // Reads and parses the three files with pugixml and the tool's ini file with inih, and writes
     // as many records into a map as an open publishes.
     void parseAndPublishLowerBound();
+    // Not a bound but the floor of what an open must do: the lower bound's work, with each file
+    // read as often as the dialog reads it (the users file once per controller, the ini file once
+    // per field taken from it) and loaded as the floor of the values' representation (see
+    // loadTypedValueFileFloor).
+    void parseAndPublishFloor();
     // Serialises the three documents an OK saves; with `io`, writes each durably as a save does.
     void serialiseLowerBound(bool io);
 
@@ -86,11 +94,19 @@ public:
     void loadTypedValueFile();
     void saveTypedValueFile();
     void parseTypedValueFileLowerBound();
+    // Not a bound but the floor of the values' representation: read and parse as the lower
+    // bound does, then make what every value needs at least, one heap object per value and an
+    // ACE_WString owning each key and each string's text, in a flat list (no nesting, no
+    // checks); the previous list is freed first, as a load frees the content it replaces.
+    void loadTypedValueFileFloor();
     void serialiseTypedValueFileLowerBound();
 
 private:
     void writeFiles(int brands);
     std::string path(File file) const;
+    // Parses the ini file `iniParses` times with inih and writes every leaf an open publishes
+    // into a map.
+    void parseIniAndPublish(int iniParses) const;
     void unmeasured(const std::function<void()>& work) const;
     void putUsersBack();
 
@@ -113,5 +129,6 @@ private:
     std::string m_typedPath;
     std::string m_typedCopyPath;
     BSet m_typed;
+    Values m_typedFloor;
     pugi::xml_document m_typedDocument;
 };

@@ -57,6 +57,12 @@ Operation openLowerBound(BenchSetup& s, int)
     return [&s] { s.parseAndPublishLowerBound(); };
 }
 
+Operation openFloor(BenchSetup& s, int)
+{
+    s.collectPublishedRecords();
+    return [&s] { s.parseAndPublishFloor(); };
+}
+
 Operation cancel(BenchSetup& s, int)
 {
     s.openKept();
@@ -99,6 +105,12 @@ Operation typedLoadLowerBound(BenchSetup& s, int kib)
     return [&s] { s.parseTypedValueFileLowerBound(); };
 }
 
+Operation typedLoadFloor(BenchSetup& s, int kib)
+{
+    s.writeTypedValueFile(kib);
+    return [&s] { s.loadTypedValueFileFloor(); };
+}
+
 Operation typedSave(BenchSetup& s, int kib)
 {
     s.writeTypedValueFile(kib);
@@ -125,6 +137,7 @@ Maker usersSlot(BenchSetup::UsersSlot slot, bool lowerBound)
 const Case kCases[] = {
     {"Open", Arg::Brands, open},
     {"Open_LowerBound", Arg::Brands, openLowerBound},
+    {"Open_Floor", Arg::Brands, openFloor},
     {"Cancel", Arg::Brands, cancel},
     {"Cancel_LowerBound", Arg::Brands, openLowerBound},
     {"OK", Arg::Brands, ok},
@@ -142,6 +155,7 @@ const Case kCases[] = {
     {"UsersDelete_LowerBound", Arg::Users, usersSlot(BenchSetup::UsersSlot::Delete, true)},
     {"TypedLoad", Arg::FileKiB, typedLoad},
     {"TypedLoad_LowerBound", Arg::FileKiB, typedLoadLowerBound},
+    {"TypedLoad_Floor", Arg::FileKiB, typedLoadFloor},
     {"TypedSave", Arg::FileKiB, typedSave},
     {"TypedSave_LowerBound", Arg::FileKiB, typedSaveLowerBound},
 };

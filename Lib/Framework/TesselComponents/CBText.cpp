@@ -8,9 +8,9 @@
 #include "WideString.h"
 
 #include <charconv>
-#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -30,7 +30,7 @@ std::wstring decimal(int number)
 struct CBText::Impl
 {
     mutable std::mutex mutex;
-    std::map<std::wstring, ACE_WString> texts;
+    std::unordered_map<std::wstring, ACE_WString> texts;
 
     ACE_WString lookup(const std::wstring& key, const ACE_WString& defaultText) const
     {
@@ -66,7 +66,7 @@ bool CBText::loadCatalogue(const ACE_WString& path)
                                           path.c_str());
         return false;
     }
-    std::map<std::wstring, ACE_WString> texts;
+    std::unordered_map<std::wstring, ACE_WString> texts;
     for (int i = 0; i < catalogue.size(); ++i)
     {
         const BData& value = catalogue.valueAt(i);

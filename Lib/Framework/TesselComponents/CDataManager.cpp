@@ -107,8 +107,10 @@ std::unique_ptr<Node> nodeTaking(BSet& set)
 {
     auto node = std::make_unique<Node>();
     node->children.reserve(static_cast<size_t>(set.size()));
-    set.drain([&node](const ACE_WString& key, std::unique_ptr<BData> value) {
-        node->children.emplace_back(key, nodeTaking(std::move(value)));
+    // Reserved, so no child is copied; each key's text is taken over.
+    set.drain([&node](ACE_WString& key, std::unique_ptr<BData> value) {
+        node->children.emplace_back(ACE_WString(), nodeTaking(std::move(value)));
+        node->children.back().first.swap(key);
     });
     return node;
 }

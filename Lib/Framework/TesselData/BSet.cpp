@@ -173,7 +173,7 @@ StringSet BSet::getAllKeys() const
     return keys;
 }
 
-void BSet::drain(const std::function<void(const ACE_WString& key, std::unique_ptr<BData> value)>& take)
+void BSet::drain(const std::function<void(ACE_WString& key, std::unique_ptr<BData> value)>& take)
 {
     std::vector<Entry> entries;
     entries.swap(m_entries);
