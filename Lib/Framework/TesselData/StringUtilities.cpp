@@ -409,10 +409,23 @@ ACE_WString StringUtilities::narrowVsprintf(const char* format, va_list args)
 ACE_WString StringUtilities::withNumber(const wchar_t* prefix, unsigned int number)
 {
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
-    ACE_WString text(prefix);
-    text += ACE_WString(std::wstring(static_cast<const char*>(digits), end).c_str());
-    return text;
+    const std::size_t digitCount =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof(digits), number).ptr - digits);
+    const std::size_t prefixLength = prefix != nullptr ? std::wcslen(prefix) : 0;
+    const std::size_t length = prefixLength + digitCount;
+    // Put together on the stack, so the result is the only allocation.
+    wchar_t buffer[64];
+    std::wstring longText;
+    wchar_t* out = buffer;
+    if (length > sizeof buffer / sizeof buffer[0])
+    {
+        longText.resize(length);
+        out = &longText[0];
+    }
+    if (prefixLength != 0)
+        std::wmemcpy(out, prefix, prefixLength);
+    std::copy(digits, digits + digitCount, out + prefixLength);
+    return ACE_WString(out, static_cast<ACE_WString::size_type>(length));
 }
 
 int StringUtilities::toInt(const wchar_t* text)

@@ -57,9 +57,11 @@ TEST(Format, TranslatesEachConversion)
         EXPECT_EQ(actual, expected);
     EXPECT_EQ(utf8(StringUtilities::wideSprintf(L"%s=%d", L"n", 3)) + utf8(StringUtilities::wideSprintf(nullptr)),
               "n=3");
-    for (unsigned int number : {0u, 7u, 10u, 19u, 4294967295u})
-        EXPECT_EQ(StringUtilities::withNumber(L"User#", number),
-                  StringUtilities::wideSprintf(L"%s%u", L"User#", number));
+    const std::wstring longPrefix(100, L'p');
+    for (const wchar_t* prefix : {L"User#", L"", longPrefix.c_str()})
+        for (unsigned int number : {0u, 7u, 10u, 19u, 4294967295u})
+            EXPECT_EQ(StringUtilities::withNumber(prefix, number),
+                      StringUtilities::wideSprintf(L"%s%u", prefix, number));
 }
 
 TEST(WideString, ConvertsExactlyAndReplacesInvalidBytes)
