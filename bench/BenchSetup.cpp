@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -157,7 +158,7 @@ using Values = BenchSetup::Values;
 
 // The least a load into the values' representation does: read and parse the file, then make
 // one heap object per value and an ACE_WString owning each key and each string's text, in a flat
-// list (no nesting, no checks), appended to `values`.
+// list (no nesting, no checks), appended to `values` (which grows once, to hold them all).
 void floorLoad(const std::string& path, Values& values)
 {
     pugi::xml_document document;
@@ -188,7 +189,10 @@ void floorLoad(const std::string& path, Values& values)
             if (name[1] == 'e')
                 value = std::make_unique<BSet>(0);
             else
-                value = std::make_unique<BString>(wide.data(), decode(text));
+            {
+                const std::size_t length = decode(text);
+                value = std::make_unique<BString>(wide.data(), length);
+            }
             break;
         case 'I':
             value = std::make_unique<BInt>(std::strtol(text, nullptr, 10));
@@ -200,8 +204,10 @@ void floorLoad(const std::string& path, Values& values)
             value = std::make_unique<BBool>(text[0] == 't');
             break;
         }
+        // The key made in place: a wide string cannot be moved, only copied.
         const std::size_t keyLength = decode(element.attribute("key").value());
-        values.emplace_back(ACE_WString(wide.data(), keyLength), std::move(value));
+        values.emplace_back(std::piecewise_construct, std::forward_as_tuple(wide.data(), keyLength),
+                            std::forward_as_tuple(std::move(value)));
     }
     if (values.size() != count)
         std::abort();
@@ -464,9 +470,11 @@ void BenchSetup::parseAndPublishLowerBound()
 
 void BenchSetup::parseAndPublishFloor()
 {
-    Values values;
-    for (const File file : {File::Workshop, File::Users, File::Users, File::Update})
-        floorLoad(path(file), values);
+    // One list per load, so that no list grows (and copies its keys) after its load.
+    Values values[4];
+    const File files[4] = {File::Workshop, File::Users, File::Users, File::Update};
+    for (int i = 0; i < 4; ++i)
+        floorLoad(path(files[i]), values[i]);
     parseIniAndPublish(4);
 }
 
