@@ -151,8 +151,11 @@ protected:
     // dialog once it is shown. True when a result dialog was shown.
     bool runClosingWaitDialog(const std::function<void(Dialog_ConfigurationTestBase&)>& close)
     {
-        // The agent answers only once the gate file exists, which the test makes after the wait.
+        // The agent answers only once the gate file exists, which the test makes after the wait
+        // (an earlier run's gate is taken away first).
         const std::string gate = m_dir.file("gate");
+        std::error_code ignored;
+        std::filesystem::remove(gate, ignored);
         const std::string script = m_dir.file("agent.sh");
         TempDir::write(script, "#!/bin/sh\nwhile [ ! -e '" + gate + "' ]; do sleep 0.01; done\nexit 0\n");
         EXPECT_EQ(::chmod(script.c_str(), 0755), 0);
