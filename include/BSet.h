@@ -49,6 +49,8 @@ public:
     int get(const ACE_WString& key, BData& value) const;
     // The value under `key`, or null.
     const BData* find(const ACE_WString& key) const;
+    // The nested set under `key`, read in place; null when absent or of another kind.
+    const BSet* findSet(const ACE_WString& key) const;
     // Stores a copy of `value` under `key`. 0 on success.
     int set(const ACE_WString& key, const BData& value);
     // Stores `value` under `key`, taking ownership (no copy). 0 on success; eWRONG_TYPE for null.

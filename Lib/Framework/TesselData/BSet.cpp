@@ -214,6 +214,12 @@ const BData* BSet::find(const ACE_WString& key) const
     return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].value.get();
 }
 
+const BSet* BSet::findSet(const ACE_WString& key) const
+{
+    const BData* value = find(key);
+    return value != nullptr && value->type() == eSET ? static_cast<const BSet*>(value) : nullptr;
+}
+
 int BSet::set(const ACE_WString& key, const BData& value)
 {
     // The copy is made first, so storing a set inside itself copies its old content.

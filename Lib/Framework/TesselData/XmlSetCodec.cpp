@@ -454,7 +454,7 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
         }
         out.put('<');
         out.put(name);
-        out.put(" key=\"", 6);
+        out.put(" key=\"");
         if (!putEscaped(set.keyAt(i), true, out))
         {
             error = "key holds a NUL character";
@@ -468,7 +468,7 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
             const ACE_WString& text = static_cast<const BString&>(value).value();
             if (text.length() == 0)
             {
-                out.put("/>", 2);
+                out.put("/>");
                 continue;
             }
             out.put('>');
@@ -494,7 +494,7 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
                 // Still checked, so an empty set too deep is refused.
                 if (!writeChildren(nested, out, depth + 1, error))
                     return false;
-                out.put("/>", 2);
+                out.put("/>");
                 continue;
             }
             out.put('>');
@@ -503,7 +503,7 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
             break;
         }
         }
-        out.put("</", 2);
+        out.put("</");
         out.put(name);
         out.put('>');
     }
@@ -643,13 +643,13 @@ bool XmlSetCodec::write(const BSet& set, std::string& out, std::string& error)
         writer.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?><");
         writer.put(kRoot);
         if (set.isEmpty())
-            writer.put("/>", 2);
+            writer.put("/>");
         else
         {
             writer.put('>');
             if (!writeChildren(set, writer, 1, error))
                 return false;
-            writer.put("</", 2);
+            writer.put("</");
             writer.put(kRoot);
             writer.put('>');
         }

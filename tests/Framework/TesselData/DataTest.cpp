@@ -101,6 +101,8 @@ TEST(BSet, MovesInAndEditsNestedSetsInPlace)
     outer.setString(L"s"_w, L"not a set"_w);
     outer.setSet(L"m"_w, std::move(inner));
     EXPECT_TRUE(outer.find(L"m"_w) != nullptr && outer.find(L"m"_w)->equals(expected));
+    EXPECT_TRUE(outer.findSet(L"m"_w) == outer.find(L"m"_w) && outer.findSet(L"s"_w) == nullptr &&
+                outer.findSet(L"absent"_w) == nullptr);
     EXPECT_TRUE(inner.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-in set is left empty and usable
     inner.setInt(L"again"_w, 1);
     EXPECT_EQ(inner.size(), 1);

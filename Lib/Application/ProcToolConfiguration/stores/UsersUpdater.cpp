@@ -91,13 +91,6 @@ ACE_WString slotKey(unsigned int slot, wchar_t (&text)[16])
     return ACE_WString(text, length, nullptr, false);
 }
 
-// The nested set under key, read in place; null when absent or not a set.
-const BSet* nestedSet(const BSet& parent, const ACE_WString& key)
-{
-    const BData* value = parent.find(key);
-    return value != nullptr && value->type() == BData::eSET ? static_cast<const BSet*>(value) : nullptr;
-}
-
 ACE_WString readString(const BSet* set, const wchar_t* key)
 {
     ACE_WString value;
@@ -109,11 +102,11 @@ ACE_WString readString(const BSet* set, const wchar_t* key)
 // A field of slot number `slot` (1 to 20); empty when the slot or the field is missing.
 ACE_WString readSlotField(const BSet& content, unsigned int slot, const wchar_t* field)
 {
-    const BSet* users = nestedSet(content, kUsers);
+    const BSet* users = content.findSet(kUsers);
     if (users == nullptr)
         return ACE_WString();
     wchar_t text[16];
-    return readString(nestedSet(*users, slotKey(slot, text)), field);
+    return readString(users->findSet(slotKey(slot, text)), field);
 }
 
 bool isUsedName(const ACE_WString& name)
@@ -124,7 +117,7 @@ bool isUsedName(const ACE_WString& name)
 // The number of consecutive used slots from slot `from` + 1 on, plus `from`.
 unsigned int countUsedSlots(const BSet& content, unsigned int from)
 {
-    const BSet* users = nestedSet(content, keyOf(kUsers));
+    const BSet* users = content.findSet(keyOf(kUsers));
     unsigned int count = from;
     if (users == nullptr)
         return count;
@@ -132,7 +125,7 @@ unsigned int countUsedSlots(const BSet& content, unsigned int from)
     while (count < kMaxUserCount)
     {
         wchar_t text[16];
-        const BSet* slot = nestedSet(*users, slotKey(count + 1, text));
+        const BSet* slot = users->findSet(slotKey(count + 1, text));
         const BData* name = slot != nullptr ? slot->find(nameKey) : nullptr;
         if (name == nullptr || name->type() != BData::eSTRING ||
             !isUsedName(static_cast<const BString*>(name)->value()))
@@ -179,7 +172,7 @@ bool UsersUpdater::load()
     m_content = std::move(fromFile);
     m_userCount = countUsedSlots(m_content, 0);
 
-    if (nestedSet(m_content, kApp2App) == nullptr)
+    if (m_content.findSet(kApp2App) == nullptr)
     {
         BSet requestAttributes(10);
         requestAttributes.setString(kApplication, L"vexa");
@@ -322,13 +315,13 @@ bool UsersUpdater::doesUserExist(const ACE_WString& name)
         warn(kDoesUserExistPrefix, L": Empty UserName ");
         return false;
     }
-    const BSet* users = nestedSet(m_content, kUsers);
+    const BSet* users = m_content.findSet(kUsers);
     if (users == nullptr)
         return false;
     for (unsigned int slot = 1; slot <= kMaxUserCount; ++slot)
     {
         wchar_t text[16];
-        if (readString(nestedSet(*users, slotKey(slot, text)), kName) == name)
+        if (readString(users->findSet(slotKey(slot, text)), kName) == name)
             return true;
     }
     return false;
@@ -366,24 +359,24 @@ const ACE_WString UsersUpdater::getApp2AppPort()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppPort()]"))
         return ACE_WString();
-    return readString(nestedSet(m_content, kApp2App), kPort);
+    return readString(m_content.findSet(kApp2App), kPort);
 }
 
 const ACE_WString UsersUpdater::getApp2AppIP()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppIP()]"))
         return ACE_WString();
-    return readString(nestedSet(m_content, kApp2App), kIP);
+    return readString(m_content.findSet(kApp2App), kIP);
 }
 
 const ACE_WString UsersUpdater::getApp2AppDealerID()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppDealerID()]"))
         return ACE_WString();
-    const BSet* app2App = nestedSet(m_content, kApp2App);
+    const BSet* app2App = m_content.findSet(kApp2App);
     if (app2App == nullptr)
         return ACE_WString();
-    return readString(nestedSet(*app2App, kRequestAttributes), kDealerId);
+    return readString(app2App->findSet(kRequestAttributes), kDealerId);
 }
 
 long UsersUpdater::getApp2AppNumRetries()
@@ -391,7 +384,7 @@ long UsersUpdater::getApp2AppNumRetries()
     if (!enter(m_loaded, L"[long UsersUpdater::getApp2AppNumRetries()]"))
         return -1;
     long value = -1;
-    if (const BSet* app2App = nestedSet(m_content, kApp2App))
+    if (const BSet* app2App = m_content.findSet(kApp2App))
         app2App->getInt(kNumRetries, value);
     return value;
 }
@@ -401,7 +394,7 @@ double UsersUpdater::getApp2AppTimeout()
     if (!enter(m_loaded, L"[double UsersUpdater::getApp2AppTimeout()]"))
         return -1.0;
     double value = -1.0;
-    if (const BSet* app2App = nestedSet(m_content, kApp2App))
+    if (const BSet* app2App = m_content.findSet(kApp2App))
         app2App->getDouble(kTimeout, value);
     return value;
 }
@@ -410,7 +403,7 @@ BSet UsersUpdater::getApp2AppReqAttrs()
 {
     trace(L"[BSet UsersUpdater::getApp2AppReqAttrs()]: Method started.");
     BSet requestAttributes(10);
-    if (const BSet* app2App = nestedSet(m_content, kApp2App))
+    if (const BSet* app2App = m_content.findSet(kApp2App))
         app2App->getSet(kRequestAttributes, requestAttributes);
     return requestAttributes;
 }

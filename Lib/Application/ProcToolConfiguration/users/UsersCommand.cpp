@@ -90,12 +90,10 @@ QString translated(PBText& text, int number, const wchar_t* defaultText)
 // The "name" of the entry of `index`; empty when the entry or its name is missing.
 ACE_WString nameAt(const BSet& users, int index)
 {
-    const BData* entry = users.find(userKey(index));
-    if (entry == nullptr || entry->type() != BData::eSET)
-        return ACE_WString();
-    const BData* name = static_cast<const BSet*>(entry)->find(L"name");
-    return name != nullptr && name->type() == BData::eSTRING ? static_cast<const BString*>(name)->value()
-                                                             : ACE_WString();
+    ACE_WString name;
+    if (const BSet* entry = users.findSet(userKey(index)))
+        entry->getString(L"name", name);
+    return name;
 }
 }
 
