@@ -10,8 +10,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -331,7 +333,7 @@ public:
         std::memcpy(room(size), data, size);
         m_used += size;
     }
-    // Room for `size` (at most kPieceMax) more bytes; `wrote` then counts those used.
+    // Room for `size` (at most the buffer's size) more bytes; `wrote` then counts those used.
     char* room(std::size_t size)
     {
         if (m_used + size > sizeof m_buffer)
@@ -360,60 +362,77 @@ void putNumber(T value, Writer& out)
     out.wrote(static_cast<std::size_t>(std::to_chars(at, at + Writer::kPieceMax, value).ptr - at));
 }
 
+// For each ASCII character, whether it is written as it is: bit 0 in element text, bit 1 in a
+// double-quoted attribute value. &, < and the control characters never are, but tab, line feed
+// and carriage return are in text; > only in attributes, " only in text.
+constexpr std::array<unsigned char, 0x80> kRawAscii = [] {
+    std::array<unsigned char, 0x80> raw{};
+    for (std::size_t c = 0x20; c < raw.size(); ++c)
+        raw[c] = 3;
+    raw['&'] = raw['<'] = 0;
+    raw['>'] = 2;
+    raw['"'] = 1;
+    raw['\t'] = raw['\n'] = raw['\r'] = 1;
+    return raw;
+}();
+
 // Writes `text` as UTF-8 with the XML escapes of element text, or of a double-quoted attribute
-// value with `attribute`: &, < and the control characters always, > in text, " in attributes;
-// tab, line feed and carriage return stay raw in text. False when the text holds a NUL.
+// value with `attribute`. False when the text holds a NUL.
 bool putEscaped(const ACE_WString& text, bool attribute, Writer& out)
 {
-    const wchar_t* const chars = text.fast_rep();
-    const std::size_t length = text.length();
-    for (std::size_t i = 0; i < length; ++i)
+    // Characters taken per block; each becomes at most six bytes ("&quot;").
+    constexpr std::size_t kBlock = 256;
+    const unsigned char rawBit = attribute ? 2 : 1;
+    const wchar_t* next = text.fast_rep();
+    const wchar_t* const end = next + text.length();
+    while (next != end)
     {
-        const wchar_t c = chars[i];
-        // The longest form of one character is six bytes ("&quot;").
-        char* const p = out.room(6);
-        if (c >= 0x80)
+        const wchar_t* const blockEnd = next + std::min<std::size_t>(static_cast<std::size_t>(end - next), kBlock);
+        char* const begin = out.room(kBlock * 6);
+        char* p = begin;
+        for (; next != blockEnd; ++next)
         {
-            out.wrote(Utf8Codec::encodeInto(c, p));
-            continue;
-        }
-        const char* escape = nullptr;
-        switch (c)
-        {
-        case L'\0':
-            return false;
-        case L'&':
-            escape = "&amp;";
-            break;
-        case L'<':
-            escape = "&lt;";
-            break;
-        case L'>':
-            escape = attribute ? nullptr : "&gt;";
-            break;
-        case L'"':
-            escape = attribute ? "&quot;" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (escape != nullptr)
-        {
+            const auto c = static_cast<std::uint32_t>(*next);
+            if (c >= 0x80)
+            {
+                p += Utf8Codec::encodeInto(*next, p);
+                continue;
+            }
+            if ((kRawAscii[c] & rawBit) != 0)
+            {
+                *p++ = static_cast<char>(c);
+                continue;
+            }
+            const char* escape = nullptr;
+            switch (c)
+            {
+            case '\0':
+                return false;
+            case '&':
+                escape = "&amp;";
+                break;
+            case '<':
+                escape = "&lt;";
+                break;
+            case '>':
+                escape = "&gt;";
+                break;
+            case '"':
+                escape = "&quot;";
+                break;
+            default:
+            {
+                const char code[5] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+                std::memcpy(p, code, sizeof code);
+                p += sizeof code;
+                continue;
+            }
+            }
             const std::size_t size = std::strlen(escape);
             std::memcpy(p, escape, size);
-            out.wrote(size);
+            p += size;
         }
-        else if (c < 0x20 && (attribute || (c != L'\t' && c != L'\n' && c != L'\r')))
-        {
-            const char code[5] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-            std::memcpy(p, code, sizeof code);
-            out.wrote(sizeof code);
-        }
-        else
-        {
-            *p = static_cast<char>(c);
-            out.wrote(1);
-        }
+        out.wrote(static_cast<std::size_t>(p - begin));
     }
     return true;
 }
@@ -432,12 +451,6 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
         switch (value.type())
         {
         case BData::eSTRING:
-            if (std::wmemchr(static_cast<const BString&>(value).value().fast_rep(), L'\0',
-                             static_cast<const BString&>(value).value().length()) != nullptr)
-            {
-                error = "string value holds a NUL character";
-                return false;
-            }
             break;
         case BData::eINT:
             name = kInt;
@@ -472,7 +485,11 @@ bool writeChildren(const BSet& set, Writer& out, int depth, std::string& error)
                 continue;
             }
             out.put('>');
-            putEscaped(text, false, out);
+            if (!putEscaped(text, false, out))
+            {
+                error = "string value holds a NUL character";
+                return false;
+            }
             break;
         }
         case BData::eINT:

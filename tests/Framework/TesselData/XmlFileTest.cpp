@@ -72,6 +72,40 @@ TEST(XmlFile, RoundTripKeepsOrderTypesAndEveryValue)
               "</String></Set><String key=\"empty\"/></BSet>\n");
 }
 
+// A NUL cannot be written in XML 1.0: the save is refused wherever it sits and the file on disk
+// stays as it was. A code point beyond Unicode is written as U+FFFD.
+TEST(XmlFile, SaveRefusesTextItCannotWriteAndKeepsTheFile)
+{
+    const wchar_t nulText[] = L"ab\0cd";
+    const ACE_WString withNul(nulText, 5);
+    BSet inKey, inValue, inNestedValue, atStart;
+    inKey.setString(withNul, L"x"_w);
+    inValue.setString(L"k"_w, withNul);
+    BSet nested;
+    nested.setString(L"k"_w, withNul);
+    inNestedValue.setSet(L"inner"_w, nested);
+    atStart.setString(L"k"_w, ACE_WString(nulText + 2, 3));
+    TempDir dir;
+    const std::string path = dir.file("kept.xml");
+    ASSERT_TRUE(sampleSet().save(wide(path), false));
+    const std::string before = TempDir::read(path);
+    for (const BSet* set : {&inKey, &inValue, &inNestedValue, &atStart})
+    {
+        LogCapture log;
+        EXPECT_FALSE(set->save(wide(path), false));
+        EXPECT_TRUE(log.containsSubstring("NUL", TesselLog_Static::eWARNING));
+        EXPECT_EQ(TempDir::read(path), before);
+    }
+
+    const wchar_t outside[] = {L'a', static_cast<wchar_t>(0x110000), static_cast<wchar_t>(-1), L'b'};
+    BSet replaced;
+    replaced.setString(L"k"_w, ACE_WString(outside, 4));
+    ASSERT_TRUE(replaced.save(wide(path), false));
+    EXPECT_NE(TempDir::read(path).find(">a\xEF\xBF\xBD\xEF\xBF\xBD"
+                                       "b</String>"),
+              std::string::npos);
+}
+
 // One file per refusal reason (file-level limits are tested with the file layer). A string that is
 // not UTF-8 is refused at its first bad byte, after ASCII runs and valid sequences.
 TEST(XmlFile, BadFileIsRefusedAndLeavesTheSetUnchanged)
