@@ -21,6 +21,8 @@ public:
     // 0 on success.
     int get(ACE_WString& value) const;
     void set(const ACE_WString& value);
+    // Exchanges the text with `value`, copying neither. `value` must own its text.
+    void swap(ACE_WString& value);
     const ACE_WString& value() const;
 
 private:

@@ -48,6 +48,11 @@ void BString::set(const ACE_WString& value)
     m_value = value;
 }
 
+void BString::swap(ACE_WString& value)
+{
+    m_value.swap(value);
+}
+
 const ACE_WString& BString::value() const
 {
     return m_value;

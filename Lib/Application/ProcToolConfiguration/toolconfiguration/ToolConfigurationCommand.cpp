@@ -131,17 +131,6 @@ QString chooseDirectory()
 // The brand number right-justified to four characters with '0'; longer keys stay as they are.
 const size_t kBrandKeyWidth = 4;
 
-ACE_WString padBrandKey(const ACE_WString& key)
-{
-    if (key.length() >= kBrandKeyWidth)
-        return key;
-    wchar_t padded[kBrandKeyWidth];
-    const size_t zeros = kBrandKeyWidth - key.length();
-    std::fill(padded, padded + zeros, L'0');
-    std::copy(key.c_str(), key.c_str() + key.length(), padded + zeros);
-    return ACE_WString(padded, kBrandKeyWidth);
-}
-
 // An edit record: { "state": state, "value": { "item": text } }.
 BSet makeEditRecord(long state, const ACE_WString& text)
 {
@@ -590,11 +579,12 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
     // key keeps its own key and value for the default brand's match.
     struct Brand
     {
-        ACE_WString padded;
-        bool ownPadded;
-        // The key is the last keyLength characters of `padded`.
+        // The padded key and the string value, each in `texts` and followed by a NUL there.
+        size_t paddedOffset;
+        size_t paddedLength;
+        // The key is the last keyLength characters of the padded key.
         size_t keyLength;
-        // The string value, in `values`.
+        bool ownPadded;
         size_t valueOffset;
         size_t valueLength;
         // The item's label when it is also this brand's text, else null.
@@ -602,26 +592,36 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
     };
     const ACE_WString storedKey = m_pWorkshopInfoUpdater->getDefaultBrandKey();
     bool storedFound = false;
-    // A deque: growing it copies no strings. The values share one buffer.
-    std::deque<Brand> brands;
-    std::wstring values;
+    std::vector<Brand> brands;
+    // Every brand's texts in one buffer.
+    std::wstring texts;
     m_dataManager->visitValues(ID(kBrandsUri), [&](const ACE_WString& key, const BData& value) {
-        const bool ownPadded = key.length() >= kBrandKeyWidth;
-        const size_t valueOffset = values.size();
+        Brand brand{};
+        brand.ownPadded = key.length() >= kBrandKeyWidth;
+        brand.keyLength = key.length();
+        brand.paddedOffset = texts.size();
+        if (!brand.ownPadded)
+            texts.append(kBrandKeyWidth - key.length(), L'0');
+        texts.append(key.c_str(), key.length());
+        brand.paddedLength = texts.size() - brand.paddedOffset;
+        texts.push_back(L'\0');
+        brand.valueOffset = texts.size();
         if (value.type() == BData::eSTRING)
         {
             const ACE_WString& text = static_cast<const BString&>(value).value();
-            values.append(text.c_str(), text.length());
+            texts.append(text.c_str(), text.length());
         }
-        brands.push_back({ownPadded ? key : padBrandKey(key), ownPadded, key.length(), valueOffset,
-                          values.size() - valueOffset, nullptr});
+        brand.valueLength = texts.size() - brand.valueOffset;
+        texts.push_back(L'\0');
+        brands.push_back(brand);
         storedFound = storedFound || (storedKey.length() != 0 && key == storedKey);
     });
-    const auto valueOf = [&values](const Brand& brand) {
-        return std::wstring_view(values.data() + brand.valueOffset, brand.valueLength);
+    const auto valueOf = [&texts](const Brand& brand) {
+        return std::wstring_view(texts.data() + brand.valueOffset, brand.valueLength);
     };
-    const auto keyOf = [](const Brand& brand) {
-        return brand.padded.c_str() + (brand.padded.length() - brand.keyLength);
+    // The key as a NUL-terminated text.
+    const auto keyOf = [&texts](const Brand& brand) {
+        return texts.c_str() + brand.paddedOffset + (brand.paddedLength - brand.keyLength);
     };
 
     SmartProxy<PBText> bText;
@@ -629,8 +629,8 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         return;
 
     // Items in the order of their padded keys; the table is usually in that order already.
-    const auto text = [&brands](size_t index) {
-        return std::wstring_view(brands[index].padded.c_str(), brands[index].padded.length());
+    const auto text = [&brands, &texts](size_t index) {
+        return std::wstring_view(texts.data() + brands[index].paddedOffset, brands[index].paddedLength);
     };
     std::vector<size_t> order(brands.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -646,16 +646,19 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         size_t end = first + 1;
         while (end < order.size() && text(order[end]) == text(order[first]))
             ++end;
-        ACE_WString defaultLabel;
+        const Brand* own = nullptr;
         for (size_t i = first; i < end; ++i)
             if (brands[order[i]].ownPadded)
-            {
-                const std::wstring_view value = valueOf(brands[order[i]]);
-                defaultLabel = ACE_WString(value.data(), value.size());
-            }
-        const ACE_WString& paddedKey = brands[order[first]].padded;
+                own = &brands[order[i]];
+        // Both refer to `texts`, where a NUL follows each.
+        const std::wstring_view ownValue = own != nullptr ? valueOf(*own) : std::wstring_view();
+        const ACE_WString defaultLabel(ownValue.data(), ownValue.size(), nullptr, false);
+        const Brand& firstBrand = brands[order[first]];
+        const ACE_WString paddedKey(texts.c_str() + firstBrand.paddedOffset, firstBrand.paddedLength, nullptr, false);
         const int number = StringUtilities::toInt(paddedKey.c_str());
-        auto label = std::make_unique<BString>(bText->getText(number, defaultLabel));
+        auto label = std::make_unique<BString>();
+        ACE_WString labelText = bText->getText(number, defaultLabel);
+        label->swap(labelText);
         if (first == 0)
             firstLabel = label->value();
         // A brand's text is the label when it asks for the same number and either the number has
