@@ -95,14 +95,14 @@ ACE_WString readString(const BSet* set, const wchar_t* key)
 {
     ACE_WString value;
     if (set != nullptr)
-        set->getString(key, value);
+        set->getString(keyOf(key), value);
     return value;
 }
 
 // A field of slot number `slot` (1 to 20); empty when the slot or the field is missing.
 ACE_WString readSlotField(const BSet& content, unsigned int slot, const wchar_t* field)
 {
-    const BSet* users = content.findSet(kUsers);
+    const BSet* users = content.findSet(keyOf(kUsers));
     if (users == nullptr)
         return ACE_WString();
     wchar_t text[16];
@@ -172,7 +172,7 @@ bool UsersUpdater::load()
     m_content = std::move(fromFile);
     m_userCount = countUsedSlots(m_content, 0);
 
-    if (m_content.findSet(kApp2App) == nullptr)
+    if (m_content.findSet(keyOf(kApp2App)) == nullptr)
     {
         BSet requestAttributes(10);
         requestAttributes.setString(kApplication, L"vexa");
@@ -315,7 +315,7 @@ bool UsersUpdater::doesUserExist(const ACE_WString& name)
         warn(kDoesUserExistPrefix, L": Empty UserName ");
         return false;
     }
-    const BSet* users = m_content.findSet(kUsers);
+    const BSet* users = m_content.findSet(keyOf(kUsers));
     if (users == nullptr)
         return false;
     for (unsigned int slot = 1; slot <= kMaxUserCount; ++slot)
@@ -359,24 +359,24 @@ const ACE_WString UsersUpdater::getApp2AppPort()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppPort()]"))
         return ACE_WString();
-    return readString(m_content.findSet(kApp2App), kPort);
+    return readString(m_content.findSet(keyOf(kApp2App)), kPort);
 }
 
 const ACE_WString UsersUpdater::getApp2AppIP()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppIP()]"))
         return ACE_WString();
-    return readString(m_content.findSet(kApp2App), kIP);
+    return readString(m_content.findSet(keyOf(kApp2App)), kIP);
 }
 
 const ACE_WString UsersUpdater::getApp2AppDealerID()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppDealerID()]"))
         return ACE_WString();
-    const BSet* app2App = m_content.findSet(kApp2App);
+    const BSet* app2App = m_content.findSet(keyOf(kApp2App));
     if (app2App == nullptr)
         return ACE_WString();
-    return readString(app2App->findSet(kRequestAttributes), kDealerId);
+    return readString(app2App->findSet(keyOf(kRequestAttributes)), kDealerId);
 }
 
 long UsersUpdater::getApp2AppNumRetries()
@@ -384,7 +384,7 @@ long UsersUpdater::getApp2AppNumRetries()
     if (!enter(m_loaded, L"[long UsersUpdater::getApp2AppNumRetries()]"))
         return -1;
     long value = -1;
-    if (const BSet* app2App = m_content.findSet(kApp2App))
+    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
         app2App->getInt(kNumRetries, value);
     return value;
 }
@@ -394,7 +394,7 @@ double UsersUpdater::getApp2AppTimeout()
     if (!enter(m_loaded, L"[double UsersUpdater::getApp2AppTimeout()]"))
         return -1.0;
     double value = -1.0;
-    if (const BSet* app2App = m_content.findSet(kApp2App))
+    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
         app2App->getDouble(kTimeout, value);
     return value;
 }
@@ -403,7 +403,7 @@ BSet UsersUpdater::getApp2AppReqAttrs()
 {
     trace(L"[BSet UsersUpdater::getApp2AppReqAttrs()]: Method started.");
     BSet requestAttributes(10);
-    if (const BSet* app2App = m_content.findSet(kApp2App))
+    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
         app2App->getSet(kRequestAttributes, requestAttributes);
     return requestAttributes;
 }

@@ -128,17 +128,28 @@ void UsersCommand::createDMUsersData()
     BSet users(10);
     if (store.load())
     {
+        // The store's copies become the values.
+        const auto valueOf = [](ACE_WString& text) {
+            auto value = std::make_unique<BString>();
+            value->swap(text);
+            return value;
+        };
+        const ACE_WString nameKey(L"name", nullptr, false);
+        const ACE_WString phoneKey(L"phone", nullptr, false);
+        const ACE_WString addressKey(L"address", nullptr, false);
         // Every used slot, in slot order, also past a free one; the keys have no gaps.
         int published = 0;
         for (unsigned int slot = 0; slot < store.getMaxUserCount(); ++slot)
         {
-            const ACE_WString name = store.getUserName(slot);
-            if (name.is_empty() || name == ACE_WString(L"0"))
+            ACE_WString name = store.getUserName(slot);
+            if (name.is_empty() || name == L"0")
                 continue;
+            ACE_WString phone = store.getUserPhone(slot);
+            ACE_WString address = store.getUserAddress(slot);
             auto entry = std::make_unique<BSet>(3);
-            entry->put(L"name", std::make_unique<BString>(name));
-            entry->put(L"phone", std::make_unique<BString>(store.getUserPhone(slot)));
-            entry->put(L"address", std::make_unique<BString>(store.getUserAddress(slot)));
+            entry->put(nameKey, valueOf(name));
+            entry->put(phoneKey, valueOf(phone));
+            entry->put(addressKey, valueOf(address));
             users.put(userKey(published++), std::move(entry));
         }
     }
