@@ -131,24 +131,38 @@ QString chooseDirectory()
 // The brand number right-justified to four characters with '0'; longer keys stay as they are.
 const size_t kBrandKeyWidth = 4;
 
-// An edit record: { "state": state, "value": { "item": text } }.
-BSet makeEditRecord(long state, const ACE_WString& text)
+// One of this file's key literals as a key, without copying it.
+ACE_WString keyOf(const wchar_t* literal)
 {
-    BSet record(10);
-    record.set(L"state", BInt(state));
-    BSet value(10);
-    value.set(L"item", BString(text));
-    record.set(L"value", value);
+    return ACE_WString(literal, nullptr, false);
+}
+
+// A string value that takes `text` over (leaves it empty).
+std::unique_ptr<BData> takeString(ACE_WString& text)
+{
+    auto value = std::make_unique<BString>();
+    value->swap(text);
+    return value;
+}
+
+// An edit record: { "state": state, "value": { "item": text } }; takes `text` over.
+BSet makeEditRecord(long state, ACE_WString& text)
+{
+    auto value = std::make_unique<BSet>(1);
+    value->put(keyOf(L"item"), takeString(text));
+    BSet record(2);
+    record.setInt(keyOf(L"state"), state);
+    record.put(keyOf(L"value"), std::move(value));
     return record;
 }
 
-// A two-edit record: { "state": 3, "edit1": first, "edit2": second }.
-BSet makeTwoEditRecord(const ACE_WString& edit1Text, const ACE_WString& edit2Text)
+// A two-edit record: { "state": 3, "edit1": first, "edit2": second }; takes both texts over.
+BSet makeTwoEditRecord(ACE_WString& edit1Text, ACE_WString& edit2Text)
 {
-    BSet record(10);
-    record.set(L"state", BInt(kStateEditable));
-    record.set(L"edit1", BString(edit1Text));
-    record.set(L"edit2", BString(edit2Text));
+    BSet record(3);
+    record.setInt(keyOf(L"state"), kStateEditable);
+    record.put(keyOf(L"edit1"), takeString(edit1Text));
+    record.put(keyOf(L"edit2"), takeString(edit2Text));
     return record;
 }
 }
@@ -425,8 +439,8 @@ void ToolConfigurationCommand::createDataForTwoEditControl(const ACE_WString& na
     trace(L"[ToolConfigurationCommand::createDataForTwoEditControl] : Method started");
     if (!m_dataManager.isAvailable() || m_pWorkshopInfoUpdater == nullptr)
         return;
-    const ACE_WString postalCode = m_pWorkshopInfoUpdater->getPostalCode();
-    const ACE_WString town = m_pWorkshopInfoUpdater->getTown();
+    ACE_WString postalCode = m_pWorkshopInfoUpdater->getPostalCode();
+    ACE_WString town = m_pWorkshopInfoUpdater->getTown();
     m_dataManager->createData(controlUri(name), makeTwoEditRecord(postalCode, town));
 }
 
@@ -469,7 +483,8 @@ void ToolConfigurationCommand::updateDataForControl(const ACE_WString& name, con
     trace(L"[ToolConfigurationCommand::updateDataForControl] : Method started");
     if (!m_dataManager.isAvailable())
         return;
-    m_dataManager->setData(controlUri(name), makeEditRecord(kStateEditable, text));
+    ACE_WString copy(text);
+    m_dataManager->setData(controlUri(name), makeEditRecord(kStateEditable, copy));
 }
 
 void ToolConfigurationCommand::updateDataForControl(const ACE_WString& name, const ACE_WString& text, bool fixed)
@@ -477,7 +492,8 @@ void ToolConfigurationCommand::updateDataForControl(const ACE_WString& name, con
     trace(L"[ToolConfigurationCommand::updateDataForControl] : Method started");
     if (!m_dataManager.isAvailable())
         return;
-    m_dataManager->setData(controlUri(name), makeEditRecord(fixed ? kStateFixed : kStateEditable, text));
+    ACE_WString copy(text);
+    m_dataManager->setData(controlUri(name), makeEditRecord(fixed ? kStateFixed : kStateEditable, copy));
 }
 
 void ToolConfigurationCommand::updateDataForTwoEditControl(const ACE_WString& name, const ACE_WString& edit1Text,
@@ -486,7 +502,9 @@ void ToolConfigurationCommand::updateDataForTwoEditControl(const ACE_WString& na
     trace(L"[ToolConfigurationCommand::updateDataForTwoEditControl] : Method started");
     if (!m_dataManager.isAvailable())
         return;
-    m_dataManager->setData(controlUri(name), makeTwoEditRecord(edit1Text, edit2Text));
+    ACE_WString first(edit1Text);
+    ACE_WString second(edit2Text);
+    m_dataManager->setData(controlUri(name), makeTwoEditRecord(first, second));
 }
 
 void ToolConfigurationCommand::updateDataForStringControl(const ACE_WString& name, const ACE_WString& text)
@@ -518,7 +536,7 @@ ACE_WString ToolConfigurationCommand::readConfigString(const ACE_WString& uri)
     return text;
 }
 
-void ToolConfigurationCommand::publishDisplayOnly(const ACE_WString& name, const ACE_WString& text)
+void ToolConfigurationCommand::publishDisplayOnly(const ACE_WString& name, ACE_WString& text)
 {
     if (!m_dataManager.isAvailable())
         return;
@@ -527,7 +545,8 @@ void ToolConfigurationCommand::publishDisplayOnly(const ACE_WString& name, const
 
 void ToolConfigurationCommand::createStaticConfigData(const ACE_WString& uri, ACE_WString name)
 {
-    publishDisplayOnly(name, readConfigString(uri));
+    ACE_WString text = readConfigString(uri);
+    publishDisplayOnly(name, text);
 }
 
 void ToolConfigurationCommand::createStaticConfigData(const ACE_WString& uri1, const ACE_WString& uri2,

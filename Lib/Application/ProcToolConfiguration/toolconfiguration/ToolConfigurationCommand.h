@@ -111,7 +111,8 @@ private:
 
     // Helpers shared by the operations above.
     ACE_WString readConfigString(const ACE_WString& uri);
-    void publishDisplayOnly(const ACE_WString& name, const ACE_WString& text);
+    // Publishes a display-only edit record, taking `text` over.
+    void publishDisplayOnly(const ACE_WString& name, ACE_WString& text);
     ACE_WString readPath(const wchar_t* defaultPath, const wchar_t* uri);
 
     WorkshopInfoUpdater* m_pWorkshopInfoUpdater;
