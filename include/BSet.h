@@ -51,6 +51,7 @@ public:
     const BData* find(const ACE_WString& key) const;
     // The nested set under `key`, read in place; null when absent or of another kind.
     const BSet* findSet(const ACE_WString& key) const;
+    BSet* findSet(const ACE_WString& key);
     // Stores a copy of `value` under `key`. 0 on success.
     int set(const ACE_WString& key, const BData& value);
     // Stores `value` under `key`, taking ownership (no copy). 0 on success; eWRONG_TYPE for null.

@@ -21,128 +21,26 @@ const char* const kComponent = "tesselComponents";
 const char* const kFile = "tesselComponents.dll";
 const char* const kClass = "CDataManager";
 
-// A key as characters, without a copy: a segment of an identifier's path or a set's key.
+// A path segment as a key, without a copy: it refers to the identifier's text.
 struct KeyView
 {
     const wchar_t* text;
     size_t length;
 
-    static KeyView of(const ACE_WString& key) { return {key.fast_rep(), key.length()}; }
-    bool names(const ACE_WString& key) const
-    {
-        return key.length() == length && std::wmemcmp(key.fast_rep(), text, length) == 0;
-    }
+    ACE_WString key() const { return ACE_WString(text, length, nullptr, false); }
 };
 
-// One value of the tree: a leaf holds a typed value, a set node (no value) holds children in
-// the order they were first written.
-struct Node
-{
-    std::unique_ptr<BData> value;
-    std::vector<std::pair<ACE_WString, std::unique_ptr<Node>>> children;
-
-    bool isSet() const { return value == nullptr; }
-
-    Node* child(KeyView key) const
-    {
-        for (const auto& [name, node] : children)
-            if (key.names(name))
-                return node.get();
-        return nullptr;
-    }
-
-    // The slot for `key`, appended empty when absent.
-    std::unique_ptr<Node>& slot(KeyView key)
-    {
-        for (auto& [name, node] : children)
-            if (key.names(name))
-                return node;
-        children.emplace_back(ACE_WString(key.text, key.length), nullptr);
-        return children.back().second;
-    }
-
-    bool removeChild(KeyView key)
-    {
-        for (auto it = children.begin(); it != children.end(); ++it)
-        {
-            if (key.names(it->first))
-            {
-                children.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-std::unique_ptr<Node> nodeFrom(const BData& data)
-{
-    auto node = std::make_unique<Node>();
-    if (data.type() != BData::eSET)
-    {
-        node->value = data.clone();
-        return node;
-    }
-    const BSet& set = static_cast<const BSet&>(data);
-    for (int i = 0; i < set.size(); ++i)
-        node->children.emplace_back(set.keyAt(i), nodeFrom(set.valueAt(i)));
-    return node;
-}
-
-std::unique_ptr<Node> nodeTaking(BSet& set);
-
-// The node of `data`, its values taken over; nested sets are emptied.
-std::unique_ptr<Node> nodeTaking(std::unique_ptr<BData> data)
-{
-    if (data->type() != BData::eSET)
-    {
-        auto node = std::make_unique<Node>();
-        node->value = std::move(data);
-        return node;
-    }
-    return nodeTaking(static_cast<BSet&>(*data));
-}
-
-std::unique_ptr<Node> nodeTaking(BSet& set)
-{
-    auto node = std::make_unique<Node>();
-    node->children.reserve(static_cast<size_t>(set.size()));
-    // Reserved, so no child is copied; each key's text is taken over.
-    set.drain([&node](ACE_WString& key, std::unique_ptr<BData> value) {
-        node->children.emplace_back(ACE_WString(), nodeTaking(std::move(value)));
-        node->children.back().first.swap(key);
-    });
-    return node;
-}
-
-void fillSet(const Node& node, BSet& set)
-{
-    for (const auto& [name, child] : node.children)
-    {
-        if (child->isSet())
-        {
-            auto inner = std::make_unique<BSet>();
-            fillSet(*child, *inner);
-            set.put(name, std::move(inner));
-        }
-        else
-        {
-            set.set(name, *child->value);
-        }
-    }
-}
-
-// Writes `source` into the set node `target`: nested sets meet key by key, anything else replaces.
-void merge(Node& target, const BSet& source)
+// Writes `source` into the set `target`: nested sets meet key by key, anything else replaces.
+void merge(BSet& target, const BSet& source)
 {
     for (int i = 0; i < source.size(); ++i)
     {
+        const ACE_WString& key = source.keyAt(i);
         const BData& value = source.valueAt(i);
-        std::unique_ptr<Node>& slot = target.slot(KeyView::of(source.keyAt(i)));
-        if (value.type() == BData::eSET && slot != nullptr && slot->isSet())
-            merge(*slot, static_cast<const BSet&>(value));
+        if (value.type() == BData::eSET && target.findSet(key) != nullptr)
+            merge(target.editSet(key), static_cast<const BSet&>(value));
         else
-            slot = nodeFrom(value);
+            target.set(key, value);
     }
 }
 
@@ -191,55 +89,52 @@ void logNotDataUri(const char* operation, const ID& uri)
 
 struct CDataManager::Impl
 {
-    // The node at `segments`, or null.
-    const Node* find(const Segments& segments) const
+    // The value at `segments`, or null.
+    const BData* find(const Segments& segments) const
     {
-        const Node* node = &root;
+        const BData* value = &root;
         for (const KeyView segment : segments)
         {
-            if (!node->isSet())
+            if (value->type() != BData::eSET)
                 return nullptr;
-            node = node->child(segment);
-            if (node == nullptr)
+            value = static_cast<const BSet*>(value)->find(segment.key());
+            if (value == nullptr)
                 return nullptr;
         }
-        return node;
+        return value;
     }
 
-    // Calls `use` with the set node at `segments`, under the lock.
+    // Calls `use` with the set at `segments`, under the lock.
     template <class Use>
     int withSet(const Segments& segments, Use&& use) const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const Node* node = find(segments);
-        if (node == nullptr)
+        const BData* value = find(segments);
+        if (value == nullptr)
             return eNO_SUCH_DATA;
-        if (!node->isSet())
+        if (value->type() != BData::eSET)
             return eWRONG_TYPE;
-        use(*node);
+        use(static_cast<const BSet&>(*value));
         return eOK;
     }
 
-    // The set node holding the last segment; made on the way (replacing values) when `create`.
-    Node* parentOf(const Segments& segments, bool create)
+    // The set holding the last segment; made on the way (replacing values) when `create`.
+    BSet* parentOf(const Segments& segments, bool create)
     {
-        Node* node = &root;
+        BSet* set = &root;
         for (size_t i = 0; i + 1 < segments.size(); ++i)
         {
-            if (!create)
+            const ACE_WString key = segments[i].key();
+            if (create)
             {
-                Node* next = node->child(segments[i]);
-                if (next == nullptr || !next->isSet())
-                    return nullptr;
-                node = next;
+                set = &set->editSet(key);
                 continue;
             }
-            std::unique_ptr<Node>& slot = node->slot(segments[i]);
-            if (slot == nullptr || !slot->isSet())
-                slot = std::make_unique<Node>();
-            node = slot.get();
+            set = set->findSet(key);
+            if (set == nullptr)
+                return nullptr;
         }
-        return node;
+        return set;
     }
 
     void notify(const ID& uri)
@@ -255,7 +150,7 @@ struct CDataManager::Impl
     }
 
     mutable std::mutex mutex;
-    Node root;
+    BSet root;
 
     std::mutex listenerMutex;
     std::map<int, Listener> listeners;
@@ -289,8 +184,7 @@ int CDataManager::createData(const ID& uri, const BData& value)
     }
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        Node* parent = m_impl->parentOf(segments, true);
-        parent->slot(segments.back()) = nodeFrom(value);
+        m_impl->parentOf(segments, true)->set(segments.back().key(), value);
     }
     m_impl->notify(uri);
     return eOK;
@@ -304,11 +198,11 @@ int CDataManager::createData(const ID& uri, BSet&& value)
         logNotDataUri("createData", uri);
         return eNOT_A_DATA_URI;
     }
-    std::unique_ptr<Node> node = nodeTaking(value);
+    auto moved = std::make_unique<BSet>(0);
+    *moved = std::move(value);
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        Node* parent = m_impl->parentOf(segments, true);
-        parent->slot(segments.back()) = std::move(node);
+        m_impl->parentOf(segments, true)->put(segments.back().key(), std::move(moved));
     }
     m_impl->notify(uri);
     return eOK;
@@ -324,10 +218,11 @@ int CDataManager::setData(const ID& uri, const BData& value)
     }
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        Node* parent = m_impl->parentOf(segments, false);
-        if (parent == nullptr || parent->child(segments.back()) == nullptr)
+        BSet* parent = m_impl->parentOf(segments, false);
+        const ACE_WString key = segments.back().key();
+        if (parent == nullptr || parent->find(key) == nullptr)
             return eNO_SUCH_DATA;
-        parent->slot(segments.back()) = nodeFrom(value);
+        parent->set(key, value);
     }
     m_impl->notify(uri);
     return eOK;
@@ -342,17 +237,10 @@ int CDataManager::getData(const ID& uri, BData& value) const
     }
     const Segments segments = segmentsOf(uri);
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    const Node* node = m_impl->find(segments);
-    if (node == nullptr)
+    const BData* found = m_impl->find(segments);
+    if (found == nullptr)
         return eNO_SUCH_DATA;
-    if (!node->isSet())
-        return value.assign(*node->value) ? eOK : eWRONG_TYPE;
-    if (value.type() != BData::eSET)
-        return eWRONG_TYPE;
-    BSet set;
-    fillSet(*node, set);
-    static_cast<BSet&>(value) = std::move(set);
-    return eOK;
+    return value.assign(*found) ? eOK : eWRONG_TYPE;
 }
 
 int CDataManager::visitValues(const ID& uri, const ValueVisitor& visit) const
@@ -362,10 +250,13 @@ int CDataManager::visitValues(const ID& uri, const ValueVisitor& visit) const
         logNotDataUri("visitValues", uri);
         return eNOT_A_DATA_URI;
     }
-    return m_impl->withSet(segmentsOf(uri), [&visit](const Node& node) {
-        for (const auto& [name, child] : node.children)
-            if (!child->isSet())
-                visit(name, *child->value);
+    return m_impl->withSet(segmentsOf(uri), [&visit](const BSet& set) {
+        for (int i = 0; i < set.size(); ++i)
+        {
+            const BData& value = set.valueAt(i);
+            if (value.type() != BData::eSET)
+                visit(set.keyAt(i), value);
+        }
     });
 }
 
@@ -377,13 +268,22 @@ int CDataManager::visitNestedValues(const ID& uri, int& entries, const NestedVal
         logNotDataUri("visitNestedValues", uri);
         return eNOT_A_DATA_URI;
     }
-    return m_impl->withSet(segmentsOf(uri), [&entries, &visit](const Node& node) {
-        entries = static_cast<int>(node.children.size());
-        for (const auto& [setKey, set] : node.children)
-            if (set->isSet())
-                for (const auto& [name, child] : set->children)
-                    if (!child->isSet())
-                        visit(setKey, name, *child->value);
+    return m_impl->withSet(segmentsOf(uri), [&entries, &visit](const BSet& set) {
+        entries = set.size();
+        for (int i = 0; i < set.size(); ++i)
+        {
+            const BData& entry = set.valueAt(i);
+            if (entry.type() != BData::eSET)
+                continue;
+            const ACE_WString& setKey = set.keyAt(i);
+            const auto& inner = static_cast<const BSet&>(entry);
+            for (int j = 0; j < inner.size(); ++j)
+            {
+                const BData& value = inner.valueAt(j);
+                if (value.type() != BData::eSET)
+                    visit(setKey, inner.keyAt(j), value);
+            }
+        }
     });
 }
 
@@ -425,8 +325,8 @@ int CDataManager::removeData(const ID& uri)
     }
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        Node* parent = m_impl->parentOf(segments, false);
-        if (parent == nullptr || !parent->removeChild(segments.back()))
+        BSet* parent = m_impl->parentOf(segments, false);
+        if (parent == nullptr || parent->remove(segments.back().key()) != BSet::eOK)
             return eNO_SUCH_DATA;
     }
     m_impl->notify(uri);
@@ -450,14 +350,9 @@ bool CDataManager::preload(const ACE_WString& path, const ID& rootUri)
     const Segments segments = segmentsOf(rootUri);
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        Node* target = &m_impl->root;
+        BSet* target = &m_impl->root;
         if (!segments.empty())
-        {
-            std::unique_ptr<Node>& slot = m_impl->parentOf(segments, true)->slot(segments.back());
-            if (slot == nullptr || !slot->isSet())
-                slot = std::make_unique<Node>();
-            target = slot.get();
-        }
+            target = &m_impl->parentOf(segments, true)->editSet(segments.back().key());
         merge(*target, loaded);
     }
     m_impl->notify(rootUri);

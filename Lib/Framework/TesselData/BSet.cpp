@@ -220,6 +220,11 @@ const BSet* BSet::findSet(const ACE_WString& key) const
     return value != nullptr && value->type() == eSET ? static_cast<const BSet*>(value) : nullptr;
 }
 
+BSet* BSet::findSet(const ACE_WString& key)
+{
+    return const_cast<BSet*>(static_cast<const BSet&>(*this).findSet(key));
+}
+
 int BSet::set(const ACE_WString& key, const BData& value)
 {
     // The copy is made first, so storing a set inside itself copies its old content.

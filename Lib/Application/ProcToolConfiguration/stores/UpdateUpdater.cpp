@@ -25,6 +25,9 @@ void trace(const wchar_t* message)
 
 void traceStarted(const wchar_t* prefix)
 {
+    // Put together only when the level records it.
+    if (!TesselLog_Static::isRecorded_static(TesselLog_Static::eTRACE))
+        return;
     ACE_WString message(prefix);
     message += L": Method started.";
     trace(message.c_str());

@@ -50,7 +50,10 @@ void warn(const wchar_t* prefix, const wchar_t* text)
 
 void traceStarted(const wchar_t* prefix)
 {
-    // Built on the stack: the prefixes are short literals of this file.
+    // Built on the stack, and only when the level records it: the prefixes are short literals
+    // of this file.
+    if (!TesselLog_Static::isRecorded_static(TesselLog_Static::eTRACE))
+        return;
     static const wchar_t kStarted[] = L": Method started.";
     wchar_t message[256];
     const std::size_t length = std::min(std::wcslen(prefix), std::size(message) - std::size(kStarted));
