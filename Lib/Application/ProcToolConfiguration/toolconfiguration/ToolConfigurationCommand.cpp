@@ -24,7 +24,9 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <cwchar>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -83,9 +85,21 @@ void warning(const wchar_t* message)
 
 ID controlUri(const ACE_WString& name)
 {
-    ACE_WString uri(kControlUriPrefix);
-    uri += name.c_str();
-    return ID(uri);
+    // Put together on the stack when it fits, so the identifier's copy is the only allocation.
+    const std::wstring_view prefix(kControlUriPrefix);
+    const size_t length = prefix.size() + name.length();
+    wchar_t buffer[96];
+    std::wstring longText;
+    wchar_t* text = buffer;
+    if (length >= std::size(buffer))
+    {
+        longText.resize(length);
+        text = longText.data();
+    }
+    std::wmemcpy(text, prefix.data(), prefix.size());
+    std::wmemcpy(text + prefix.size(), name.fast_rep(), name.length());
+    text[length] = L'\0';
+    return ID(text);
 }
 
 // "User#<index>" for an index from 0.
