@@ -4,8 +4,9 @@
 
 #include <ace/SString.h>
 
-#include <map>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 typedef int EERRORCODE;
 
@@ -35,8 +36,17 @@ public:
     // Value untouched unless 0 is returned.
     EERRORCODE readAttribute(const ACE_WString& section, const ACE_WString& key, ACE_WString& value) const;
 
+    // One value read, in file order: its section, key and value follow each other in m_text
+    // (UTF-8 as in the file), each ended by a NUL.
+    struct Entry
+    {
+        std::size_t offset;
+        std::size_t sectionLength;
+        std::size_t keyLength;
+    };
+
 private:
     bool m_opened;
-    // UTF-8 as in the file: section, a NUL, key -> value.
-    std::map<std::string, std::string> m_values;
+    std::string m_text;
+    std::vector<Entry> m_entries;
 };

@@ -1,12 +1,15 @@
 #include "CIniFile.h"
 
+#include "SettingsFile.h"
 #include "TesselLog_Static.h"
 #include "WideString.h"
 
 #include <ini.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -14,22 +17,28 @@ const char* const kComponent = "FileSystemUtilities";
 const char* const kFile = "FileSystemUtilities.dll";
 const char* const kClass = "CIniFile";
 
-using ValueMap = std::map<std::string, std::string>;
-
-// A key of the value map: section and key cannot hold a NUL.
-std::string mapKey(const char* section, std::size_t sectionLength, const char* name, std::size_t nameLength)
+// What the parser fills: the text of every value read and where each one starts.
+struct Values
 {
-    std::string key;
-    key.reserve(sectionLength + 1 + nameLength);
-    key.append(section, sectionLength).append(1, '\0').append(name, nameLength);
-    return key;
+    std::string text;
+    std::vector<CIniFile::Entry> entries;
+};
+
+void appendWithNul(std::string& text, const char* piece, std::size_t length)
+{
+    text.append(piece, length);
+    text.push_back('\0');
 }
 
-// The first occurrence of a key in a section is the one read, later ones are ignored.
 int storeValue(void* user, const char* section, const char* name, const char* value)
 {
-    auto* values = static_cast<ValueMap*>(user);
-    values->emplace(mapKey(section, std::strlen(section), name, std::strlen(name)), value);
+    auto* values = static_cast<Values*>(user);
+    const std::size_t sectionLength = std::strlen(section);
+    const std::size_t nameLength = std::strlen(name);
+    values->entries.push_back({values->text.size(), sectionLength, nameLength});
+    appendWithNul(values->text, section, sectionLength);
+    appendWithNul(values->text, name, nameLength);
+    appendWithNul(values->text, value, std::strlen(value));
     return 1;
 }
 }
@@ -43,7 +52,8 @@ CIniFile::~CIniFile() = default;
 EERRORCODE CIniFile::openIniFile(int mode, const ACE_WString& path)
 {
     m_opened = false;
-    m_values.clear();
+    m_text.clear();
+    m_entries.clear();
     if (mode != eREAD)
     {
         TesselLog_Static::logError_static(kComponent, kFile, kClass, eBAD_MODE,
@@ -51,16 +61,32 @@ EERRORCODE CIniFile::openIniFile(int mode, const ACE_WString& path)
                                           path.c_str());
         return eBAD_MODE;
     }
-    ValueMap values;
     const std::string narrowPath = WideString::toUtf8(path);
-    const int result = ini_parse(narrowPath.c_str(), &storeValue, &values);
+    std::string bytes;
+    std::string error;
+    int errorNumber = 0;
+    if (!SettingsFile::read(narrowPath, bytes, error, errorNumber))
+    {
+        TesselLog_Static::logError_static(kComponent, kFile, kClass, eFILE_NOT_OPENED,
+                                          "CIniFile::openIniFile: cannot open %s: %s", narrowPath.c_str(),
+                                          error.c_str());
+        return eFILE_NOT_OPENED;
+    }
+    Values values;
+    int result = ini_parse_string(bytes.c_str(), &storeValue, &values);
     if (result < 0)
     {
         TesselLog_Static::logError_static(kComponent, kFile, kClass, eFILE_NOT_OPENED,
-                                          "CIniFile::openIniFile: cannot open %s", narrowPath.c_str());
+                                          "CIniFile::openIniFile: cannot parse %s", narrowPath.c_str());
         return eFILE_NOT_OPENED;
     }
-    m_values.swap(values);
+    // The parser stops at the first NUL, so the line holding one is malformed.
+    const std::size_t nul = bytes.find('\0');
+    if (result == 0 && nul != std::string::npos)
+        result =
+            static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n')) + 1;
+    m_text.swap(values.text);
+    m_entries.swap(values.entries);
     m_opened = true;
     if (result > 0)
     {
@@ -78,9 +104,17 @@ EERRORCODE CIniFile::readAttribute(const ACE_WString& section, const ACE_WString
         return eFILE_NOT_OPENED;
     const std::string sectionText = WideString::toUtf8(section);
     const std::string keyText = WideString::toUtf8(key);
-    const auto found = m_values.find(mapKey(sectionText.data(), sectionText.size(), keyText.data(), keyText.size()));
-    if (found == m_values.end())
-        return eNO_SUCH_ATTRIBUTE;
-    value = WideString::fromUtf8(found->second);
-    return eOK;
+    // The first of repeated keys is the one read.
+    for (const Entry& entry : m_entries)
+    {
+        const char* text = m_text.data() + entry.offset;
+        if (entry.sectionLength == sectionText.size() && entry.keyLength == keyText.size() &&
+            std::memcmp(text, sectionText.data(), sectionText.size()) == 0 &&
+            std::memcmp(text + entry.sectionLength + 1, keyText.data(), keyText.size()) == 0)
+        {
+            value = WideString::fromUtf8(text + entry.sectionLength + 1 + entry.keyLength + 1);
+            return eOK;
+        }
+    }
+    return eNO_SUCH_ATTRIBUTE;
 }

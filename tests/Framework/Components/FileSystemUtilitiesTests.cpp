@@ -75,12 +75,14 @@ TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingOnly)
 }
 
 // Each opening replaces what was read: the lines of a file with a malformed line stay
-// readable, a failed opening leaves nothing readable.
+// readable (a NUL ends what can be read), a failed opening leaves nothing readable.
 TEST(IniFile, ReadsTheFirstValueOfAKeyInItsSectionOfTheLastOpening)
 {
     TempDir dir;
     TempDir::write(dir.file("first.ini"), "[S]\nfirst = 1 \nfirst=2\n[Été]\nclé=Ωmega\n");
     TempDir::write(dir.file("broken.ini"), "[A]\nkey=1\nthis line has no equals sign\n[B]\nother=2\n");
+    TempDir::write(dir.file("nul.ini"), std::string("[S]\nfirst=1\n\0[B]\nother=2\n", 25));
+    TempDir::write(dir.file("folder.ini/inside.ini"), "[B]\nother=2\n");
     CIniFile ini;
     ACE_WString value;
     EXPECT_EQ(ini.readAttribute(L"S"_w, L"first"_w, value), CIniFile::eFILE_NOT_OPENED);
@@ -89,7 +91,9 @@ TEST(IniFile, ReadsTheFirstValueOfAKeyInItsSectionOfTheLastOpening)
     const std::tuple<int, const char*, int, int, int> steps[] = {
         {CIniFile::eREAD, "first.ini", ok, ok, none},
         {CIniFile::eREAD, "broken.ini", CIniFile::ePARSE_ERROR, none, ok},
+        {CIniFile::eREAD, "nul.ini", CIniFile::ePARSE_ERROR, ok, none},
         {CIniFile::eREAD, "absent.ini", closed, closed, closed},
+        {CIniFile::eREAD, "folder.ini", closed, closed, closed},
         {2, "first.ini", CIniFile::eBAD_MODE, closed, closed}};
     for (const auto& [mode, file, opened, first, other] : steps)
     {
