@@ -248,6 +248,9 @@ TEST_F(ComponentFixture, TextsComeFromTheCatalogueOrAreExactlyTheDefault)
         m_text->setText(wide(std::to_string(number)), wide("n" + std::to_string(number)));
         EXPECT_EQ(utf8(m_text->getText(number, L"d"_w)), "n" + std::to_string(number));
     }
+    m_text->setText(L"0008"_w, L"padded"_w);
+    m_text->setText(L"+9"_w, L"signed"_w);
+    EXPECT_EQ(utf8(m_text->getText(8, L"d"_w)) + utf8(m_text->getText(9, L"d"_w)), "dd") << "only the decimal form";
 
     SmartProxy<PBText> proxy; // the proxy answers the default once the component is gone
     ASSERT_TRUE(proxy.acquire(ID(CBText::componentID)));
