@@ -36,6 +36,7 @@ public:
     // Value untouched unless 0 is returned.
     EERRORCODE readAttribute(const ACE_WString& section, const ACE_WString& key, ACE_WString& value) const;
 
+private:
     // One value read, in file order: its section, key and value follow each other in m_text
     // (UTF-8 as in the file), each ended by a NUL.
     struct Entry
@@ -45,7 +46,9 @@ public:
         std::size_t keyLength;
     };
 
-private:
+    // The parser's handler: appends one value to the CIniFile at `user`.
+    static int storeValue(void* user, const char* section, const char* name, const char* value);
+
     bool m_opened;
     std::string m_text;
     std::vector<Entry> m_entries;

@@ -17,30 +17,23 @@ const char* const kComponent = "FileSystemUtilities";
 const char* const kFile = "FileSystemUtilities.dll";
 const char* const kClass = "CIniFile";
 
-// What the parser fills: the text of every value read and where each one starts.
-struct Values
-{
-    std::string text;
-    std::vector<CIniFile::Entry> entries;
-};
-
 void appendWithNul(std::string& text, const char* piece, std::size_t length)
 {
     text.append(piece, length);
     text.push_back('\0');
 }
+}
 
-int storeValue(void* user, const char* section, const char* name, const char* value)
+int CIniFile::storeValue(void* user, const char* section, const char* name, const char* value)
 {
-    auto* values = static_cast<Values*>(user);
+    auto* file = static_cast<CIniFile*>(user);
     const std::size_t sectionLength = std::strlen(section);
     const std::size_t nameLength = std::strlen(name);
-    values->entries.push_back({values->text.size(), sectionLength, nameLength});
-    appendWithNul(values->text, section, sectionLength);
-    appendWithNul(values->text, name, nameLength);
-    appendWithNul(values->text, value, std::strlen(value));
+    file->m_entries.push_back({file->m_text.size(), sectionLength, nameLength});
+    appendWithNul(file->m_text, section, sectionLength);
+    appendWithNul(file->m_text, name, nameLength);
+    appendWithNul(file->m_text, value, std::strlen(value));
     return 1;
-}
 }
 
 CIniFile::CIniFile() : m_opened(false)
@@ -72,10 +65,11 @@ EERRORCODE CIniFile::openIniFile(int mode, const ACE_WString& path)
                                           error.c_str());
         return eFILE_NOT_OPENED;
     }
-    Values values;
-    int result = ini_parse_string(bytes.c_str(), &storeValue, &values);
+    int result = ini_parse_string(bytes.c_str(), &CIniFile::storeValue, this);
     if (result < 0)
     {
+        m_text.clear();
+        m_entries.clear();
         TesselLog_Static::logError_static(kComponent, kFile, kClass, eFILE_NOT_OPENED,
                                           "CIniFile::openIniFile: cannot parse %s", narrowPath.c_str());
         return eFILE_NOT_OPENED;
@@ -85,8 +79,6 @@ EERRORCODE CIniFile::openIniFile(int mode, const ACE_WString& path)
     if (result == 0 && nul != std::string::npos)
         result =
             static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n')) + 1;
-    m_text.swap(values.text);
-    m_entries.swap(values.entries);
     m_opened = true;
     if (result > 0)
     {
