@@ -4,7 +4,6 @@
 #include "StringSet.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,9 +76,6 @@ public:
     // and an empty string value.
     const ACE_WString& keyAt(int index) const;
     const BData& valueAt(int index) const;
-    // Hands every entry, in order, to `take` with its value, and leaves the set empty. `take`
-    // may keep the key's text by swapping it out.
-    void drain(const std::function<void(ACE_WString& key, std::unique_ptr<BData> value)>& take);
 
 private:
     friend class XmlSetCodec;
