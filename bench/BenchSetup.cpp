@@ -41,10 +41,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -78,12 +78,26 @@ ACE_WString w(const std::string& text)
     return WideString::fromUtf8(text);
 }
 
+// The file's bytes, read the cheapest way: its size, then one read into a string of that size.
 std::string readAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        std::abort();
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+        if (got <= 0)
+            std::abort();
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 struct StringWriter : pugi::xml_writer
@@ -450,7 +464,8 @@ void BenchSetup::parseIniAndPublish(int iniParses) const
     for (int i = 0; i < iniParses; ++i)
     {
         int iniValues = 0;
-        if (ini_parse((m_dir / "ConfHF.ini").c_str(), countValue, &iniValues) != 0 || iniValues == 0)
+        const std::string text = readAll((m_dir / "ConfHF.ini").string());
+        if (ini_parse_string(text.c_str(), countValue, &iniValues) != 0 || iniValues == 0)
             std::abort();
     }
     std::map<std::wstring, std::wstring> records;
