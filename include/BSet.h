@@ -51,6 +51,10 @@ public:
     // The nested set under `key`, read in place; null when absent or of another kind.
     const BSet* findSet(const ACE_WString& key) const;
     BSet* findSet(const ACE_WString& key);
+    // The same, with the key given as `length` characters (no terminating NUL needed).
+    const BData* find(const wchar_t* key, std::size_t length) const;
+    const BSet* findSet(const wchar_t* key, std::size_t length) const;
+    BSet* findSet(const wchar_t* key, std::size_t length);
     // Stores a copy of `value` under `key`. 0 on success.
     int set(const ACE_WString& key, const BData& value);
     // Stores `value` under `key`, taking ownership (no copy). 0 on success; eWRONG_TYPE for null.

@@ -51,7 +51,32 @@ bool isDataUri(const ID& uri)
     return text.length() >= 5 && std::wmemcmp(text.fast_rep(), L"data:", 5) == 0;
 }
 
-using Segments = std::vector<KeyView>;
+// The path segments of an identifier; the first few are kept without an allocation.
+class Segments
+{
+public:
+    void push_back(KeyView segment)
+    {
+        if (m_count < kInline)
+            m_inline[m_count] = segment;
+        else
+            m_more.push_back(segment);
+        ++m_count;
+    }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const KeyView& operator[](size_t index) const
+    {
+        return index < kInline ? m_inline[index] : m_more[index - kInline];
+    }
+    const KeyView& back() const { return (*this)[m_count - 1]; }
+
+private:
+    static constexpr size_t kInline = 12;
+    KeyView m_inline[kInline];
+    std::vector<KeyView> m_more;
+    size_t m_count = 0;
+};
 
 // The path segments of an identifier (the text after its first colon), pointing into its text;
 // empty segments are skipped.
@@ -59,22 +84,18 @@ Segments segmentsOf(const ID& uri)
 {
     Segments segments;
     const ACE_WString& whole = uri.getString();
-    const wchar_t* const begin = whole.fast_rep();
-    const wchar_t* const end = begin + whole.length();
-    const wchar_t* start = std::find(begin, end, L':');
-    if (start == end)
+    const wchar_t* const end = whole.fast_rep() + whole.length();
+    const wchar_t* start = std::wmemchr(whole.fast_rep(), L':', whole.length());
+    if (start == nullptr)
         return segments;
     ++start;
-    segments.reserve(static_cast<size_t>(std::count(start, end, L'/')) + 1);
-    for (const wchar_t* p = start;; ++p)
+    while (start < end)
     {
-        if (p < end && *p != L'/')
-            continue;
-        if (p > start)
-            segments.push_back({start, static_cast<size_t>(p - start)});
-        if (p == end)
-            break;
-        start = p + 1;
+        const wchar_t* slash = std::wmemchr(start, L'/', static_cast<size_t>(end - start));
+        const wchar_t* const stop = slash != nullptr ? slash : end;
+        if (stop > start)
+            segments.push_back({start, static_cast<size_t>(stop - start)});
+        start = stop + 1;
     }
     return segments;
 }
@@ -93,11 +114,12 @@ struct CDataManager::Impl
     const BData* find(const Segments& segments) const
     {
         const BData* value = &root;
-        for (const KeyView segment : segments)
+        for (size_t i = 0; i < segments.size(); ++i)
         {
+            const KeyView& segment = segments[i];
             if (value->type() != BData::eSET)
                 return nullptr;
-            value = static_cast<const BSet*>(value)->find(segment.key());
+            value = static_cast<const BSet*>(value)->find(segment.text, segment.length);
             if (value == nullptr)
                 return nullptr;
         }
@@ -124,15 +146,13 @@ struct CDataManager::Impl
         BSet* set = &root;
         for (size_t i = 0; i + 1 < segments.size(); ++i)
         {
-            const ACE_WString key = segments[i].key();
-            if (create)
-            {
-                set = &set->editSet(key);
-                continue;
-            }
-            set = set->findSet(key);
-            if (set == nullptr)
+            const KeyView& segment = segments[i];
+            BSet* next = set->findSet(segment.text, segment.length);
+            if (next == nullptr && create)
+                next = &set->editSet(segment.key());
+            if (next == nullptr)
                 return nullptr;
+            set = next;
         }
         return set;
     }

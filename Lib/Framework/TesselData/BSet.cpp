@@ -201,19 +201,35 @@ int BSet::get(const ACE_WString& key, BData& value) const
 
 const BData* BSet::find(const ACE_WString& key) const
 {
-    const int index = indexOf(key);
-    return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].value.get();
+    return find(key.fast_rep(), key.length());
 }
 
 const BSet* BSet::findSet(const ACE_WString& key) const
 {
-    const BData* value = find(key);
-    return value != nullptr && value->type() == eSET ? static_cast<const BSet*>(value) : nullptr;
+    return findSet(key.fast_rep(), key.length());
 }
 
 BSet* BSet::findSet(const ACE_WString& key)
 {
-    return const_cast<BSet*>(static_cast<const BSet&>(*this).findSet(key));
+    return findSet(key.fast_rep(), key.length());
+}
+
+const BData* BSet::find(const wchar_t* key, std::size_t length) const
+{
+    std::size_t hash = 0;
+    const int index = lookUp(key, length, hash);
+    return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].value.get();
+}
+
+const BSet* BSet::findSet(const wchar_t* key, std::size_t length) const
+{
+    const BData* value = find(key, length);
+    return value != nullptr && value->type() == eSET ? static_cast<const BSet*>(value) : nullptr;
+}
+
+BSet* BSet::findSet(const wchar_t* key, std::size_t length)
+{
+    return const_cast<BSet*>(static_cast<const BSet&>(*this).findSet(key, length));
 }
 
 int BSet::set(const ACE_WString& key, const BData& value)

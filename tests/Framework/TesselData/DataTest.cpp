@@ -103,6 +103,13 @@ TEST(BSet, MovesInAndEditsNestedSetsInPlace)
     EXPECT_TRUE(outer.find(L"m"_w) != nullptr && outer.find(L"m"_w)->equals(expected));
     EXPECT_TRUE(outer.findSet(L"m"_w) == outer.find(L"m"_w) && outer.findSet(L"s"_w) == nullptr &&
                 outer.findSet(L"absent"_w) == nullptr);
+    // Keys given as characters: only the given length counts, in a small and in an indexed set.
+    const wchar_t* const text = L"mu19s";
+    const BSet& inSet = *outer.findSet(text, 1);
+    EXPECT_TRUE(&inSet == outer.find(L"m"_w) && outer.find(text + 4, 1) == outer.find(L"s"_w) &&
+                outer.findSet(text + 4, 1) == nullptr && outer.find(text, 2) == nullptr);
+    EXPECT_TRUE(inSet.find(text + 1, 3) == inSet.find(L"u19"_w) && inSet.find(text + 1, 2) == inSet.find(L"u1"_w) &&
+                inSet.find(text + 1, 3) != nullptr && inSet.find(text + 1, 4) == nullptr);
     EXPECT_TRUE(inner.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-in set is left empty and usable
     inner.setInt(L"again"_w, 1);
     EXPECT_EQ(inner.size(), 1);

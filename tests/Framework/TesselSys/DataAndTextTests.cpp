@@ -173,6 +173,12 @@ TEST_F(DataManagerTest, WritesAndPreloadReplaceAndInnerNodesReadAsTheSetBelowThe
     EXPECT_EQ(heard, (std::vector<std::string>{"data:/Config/Paths/Workshop=2", "data:/Config/Paths/Other=2",
                                                "data:/Config/Enabled=2", "data:/Config/Ports=2", "data:/Config=2",
                                                "data:/Config/Paths/Other=2"}));
+
+    // A path deeper than usual, empty segments skipped.
+    publish("data:/Deep/1/2/3/4/5/6/7/8/9/10/11/12/13//leaf/", BString(L"deep"_w));
+    EXPECT_EQ(stringAt("data:/Deep/1/2/3/4/5/6/7/8/9/10/11/12/13/leaf"), "deep");
+    EXPECT_EQ(m_dataManager->getData(ID("data:/Deep/1/2/3/4/5/6/7/8/9/10/11/12/13"), read), 0);
+    EXPECT_EQ(read.size(), 1);
 }
 
 // A set moved in reads back as the same set published by copy, and is left empty; a refused
