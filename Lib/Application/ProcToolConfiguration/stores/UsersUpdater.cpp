@@ -77,8 +77,8 @@ ACE_WString keyOf(const wchar_t* literal)
     return ACE_WString(literal, nullptr, false);
 }
 
-// "user" followed by the slot number in decimal, written into `text`; the key refers to it.
-ACE_WString slotKey(unsigned int slot, wchar_t (&text)[16])
+// "user" followed by the slot number in decimal, written into `text`; returns its length.
+std::size_t writeSlotKey(unsigned int slot, wchar_t (&text)[16])
 {
     wchar_t digits[12];
     std::size_t count = 0;
@@ -91,25 +91,34 @@ ACE_WString slotKey(unsigned int slot, wchar_t (&text)[16])
     std::size_t length = 4;
     while (count > 0)
         text[length++] = digits[--count];
+    return length;
+}
+
+// The slot's key, referring to `text`.
+ACE_WString slotKey(unsigned int slot, wchar_t (&text)[16])
+{
+    const std::size_t length = writeSlotKey(slot, text);
     return ACE_WString(text, length, nullptr, false);
 }
 
 ACE_WString readString(const BSet* set, const wchar_t* key)
 {
     ACE_WString value;
-    if (set != nullptr)
-        set->getString(keyOf(key), value);
+    const BData* found = set != nullptr ? set->find(key, std::wcslen(key)) : nullptr;
+    if (found != nullptr && found->type() == BData::eSTRING)
+        value = static_cast<const BString*>(found)->value();
     return value;
 }
 
 // A field of slot number `slot` (1 to 20); empty when the slot or the field is missing.
 ACE_WString readSlotField(const BSet& content, unsigned int slot, const wchar_t* field)
 {
-    const BSet* users = content.findSet(keyOf(kUsers));
+    const BSet* users = content.findSet(kUsers, std::wcslen(kUsers));
     if (users == nullptr)
         return ACE_WString();
     wchar_t text[16];
-    return readString(users->findSet(slotKey(slot, text)), field);
+    const std::size_t length = writeSlotKey(slot, text);
+    return readString(users->findSet(text, length), field);
 }
 
 bool isUsedName(const ACE_WString& name)
