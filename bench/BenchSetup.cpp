@@ -78,8 +78,16 @@ ACE_WString w(const std::string& text)
     return WideString::fromUtf8(text);
 }
 
-// The file's bytes, read the cheapest way: its size, then one read into a string of that size.
-std::string readAll(const std::string& path)
+// A file's bytes, followed by a NUL.
+struct FileBytes
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+// The file's bytes, read the cheapest way: its size, then one read into a buffer of that size,
+// not filled first.
+FileBytes readAll(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -87,16 +95,19 @@ std::string readAll(const std::string& path)
     struct stat status;
     if (::fstat(fd, &status) != 0)
         std::abort();
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    FileBytes bytes;
+    bytes.size = static_cast<std::size_t>(status.st_size);
+    bytes.data.reset(new char[bytes.size + 1]);
     std::size_t done = 0;
-    while (done < bytes.size())
+    while (done < bytes.size)
     {
-        const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+        const ssize_t got = ::read(fd, bytes.data.get() + done, bytes.size - done);
         if (got <= 0)
             std::abort();
         done += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    bytes.data[bytes.size] = '\0';
     return bytes;
 }
 
@@ -150,8 +161,8 @@ void flatten(const BSet& set, const std::wstring& prefix, std::vector<std::pair<
 
 void parseFile(const std::string& path, pugi::xml_document& document)
 {
-    const std::string bytes = readAll(path);
-    if (!document.load_buffer(bytes.data(), bytes.size()))
+    const FileBytes bytes = readAll(path);
+    if (!document.load_buffer(bytes.data.get(), bytes.size))
         std::abort();
 }
 
@@ -464,8 +475,8 @@ void BenchSetup::parseIniAndPublish(int iniParses) const
     for (int i = 0; i < iniParses; ++i)
     {
         int iniValues = 0;
-        const std::string text = readAll((m_dir / "ConfHF.ini").string());
-        if (ini_parse_string(text.c_str(), countValue, &iniValues) != 0 || iniValues == 0)
+        const FileBytes text = readAll((m_dir / "ConfHF.ini").string());
+        if (ini_parse_string(text.data.get(), countValue, &iniValues) != 0 || iniValues == 0)
             std::abort();
     }
     std::map<std::wstring, std::wstring> records;
