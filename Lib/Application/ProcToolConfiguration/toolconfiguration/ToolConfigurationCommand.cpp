@@ -701,8 +701,10 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         for (size_t i = first; i < end; ++i)
         {
             Brand& brand = brands[order[i]];
-            if (brand.ownPadded ||
-                ((hasText || valueOf(brand) == defaultView) && StringUtilities::toInt(keyOf(brand)) == number))
+            // A shorter key that starts with a digit asks for the same number as its padded key.
+            const wchar_t* const key = keyOf(brand);
+            if (brand.ownPadded || ((hasText || valueOf(brand) == defaultView) &&
+                                    ((*key >= L'0' && *key <= L'9') || StringUtilities::toInt(key) == number)))
                 brand.label = &label->value();
         }
         items->put(paddedKey, std::move(label));
