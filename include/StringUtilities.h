@@ -17,6 +17,9 @@ public:
     static ACE_WString narrowVsprintf(const char* format, va_list args);
     // `prefix` followed by `number` in decimal, as "%s%u" gives it, without the formatter.
     static ACE_WString withNumber(const wchar_t* prefix, unsigned int number);
+    // `text` as a string that refers to it without a copy (for keys that are literals); `text`
+    // must outlive it.
+    static ACE_WString view(const wchar_t* text);
 
     // The integer at the start of `text`, as atoi reads it (leading blanks, a sign, then digits),
     // but taking only the digits 0-9; 0 when there is none, clamped to the range of int.

@@ -37,8 +37,9 @@ void merge(BSet& target, const BSet& source)
     {
         const ACE_WString& key = source.keyAt(i);
         const BData& value = source.valueAt(i);
-        if (value.type() == BData::eSET && target.findSet(key) != nullptr)
-            merge(target.editSet(key), static_cast<const BSet&>(value));
+        BSet* inner = value.type() == BData::eSET ? target.findSet(key) : nullptr;
+        if (inner != nullptr)
+            merge(*inner, static_cast<const BSet&>(value));
         else
             target.set(key, value);
     }
@@ -218,11 +219,9 @@ int CDataManager::createData(const ID& uri, BSet&& value)
         logNotDataUri("createData", uri);
         return eNOT_A_DATA_URI;
     }
-    auto moved = std::make_unique<BSet>(0);
-    *moved = std::move(value);
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->parentOf(segments, true)->put(segments.back().key(), std::move(moved));
+        m_impl->parentOf(segments, true)->setSet(segments.back().key(), std::move(value));
     }
     m_impl->notify(uri);
     return eOK;

@@ -406,6 +406,11 @@ ACE_WString StringUtilities::narrowVsprintf(const char* format, va_list args)
     return WideString::fromStd(formatWith(format, args));
 }
 
+ACE_WString StringUtilities::view(const wchar_t* text)
+{
+    return ACE_WString(text, nullptr, false);
+}
+
 ACE_WString StringUtilities::withNumber(const wchar_t* prefix, unsigned int number)
 {
     char digits[16];

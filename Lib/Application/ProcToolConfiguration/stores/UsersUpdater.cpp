@@ -71,12 +71,6 @@ bool enter(bool loaded, const wchar_t* prefix)
     return loaded;
 }
 
-// One of this file's key literals as a key, without copying it.
-ACE_WString keyOf(const wchar_t* literal)
-{
-    return ACE_WString(literal, nullptr, false);
-}
-
 // "user" followed by the slot number in decimal, written into `text`; returns its length.
 std::size_t writeSlotKey(unsigned int slot, wchar_t (&text)[16])
 {
@@ -129,11 +123,11 @@ bool isUsedName(const ACE_WString& name)
 // The number of consecutive used slots from slot `from` + 1 on, plus `from`.
 unsigned int countUsedSlots(const BSet& content, unsigned int from)
 {
-    const BSet* users = content.findSet(keyOf(kUsers));
+    const BSet* users = content.findSet(StringUtilities::view(kUsers));
     unsigned int count = from;
     if (users == nullptr)
         return count;
-    const ACE_WString nameKey = keyOf(kName);
+    const ACE_WString nameKey = StringUtilities::view(kName);
     while (count < kMaxUserCount)
     {
         wchar_t text[16];
@@ -184,7 +178,7 @@ bool UsersUpdater::load()
     m_content = std::move(fromFile);
     m_userCount = countUsedSlots(m_content, 0);
 
-    if (m_content.findSet(keyOf(kApp2App)) == nullptr)
+    if (m_content.findSet(StringUtilities::view(kApp2App)) == nullptr)
     {
         BSet requestAttributes(10);
         requestAttributes.setString(kApplication, L"vexa");
@@ -287,10 +281,10 @@ bool UsersUpdater::addUser(const ACE_WString& name, const ACE_WString& address, 
         return false;
     }
     wchar_t text[16];
-    BSet& slot = m_content.editSet(keyOf(kUsers)).editSet(slotKey(count + 1, text));
-    slot.setString(keyOf(kName), name);
-    slot.setString(keyOf(kAddress), address);
-    slot.setString(keyOf(kTelephone), phone);
+    BSet& slot = m_content.editSet(StringUtilities::view(kUsers)).editSet(slotKey(count + 1, text));
+    slot.setString(StringUtilities::view(kName), name);
+    slot.setString(StringUtilities::view(kAddress), address);
+    slot.setString(StringUtilities::view(kTelephone), phone);
     // Filling a gap joins the used slots after it.
     if (isUsedName(name))
         m_userCount = countUsedSlots(m_content, count + 1);
@@ -301,10 +295,10 @@ bool UsersUpdater::removeAllUsers()
 {
     if (!enter(m_loaded, L"[bool UsersUpdater::removeAllUsers()]"))
         return false;
-    BSet& users = m_content.editSet(keyOf(kUsers));
-    const ACE_WString nameKey = keyOf(kName);
-    const ACE_WString addressKey = keyOf(kAddress);
-    const ACE_WString telephoneKey = keyOf(kTelephone);
+    BSet& users = m_content.editSet(StringUtilities::view(kUsers));
+    const ACE_WString nameKey = StringUtilities::view(kName);
+    const ACE_WString addressKey = StringUtilities::view(kAddress);
+    const ACE_WString telephoneKey = StringUtilities::view(kTelephone);
     const ACE_WString freeMark(kFreeSlot);
     for (unsigned int number = 1; number <= kMaxUserCount; ++number)
     {
@@ -327,7 +321,7 @@ bool UsersUpdater::doesUserExist(const ACE_WString& name)
         warn(kDoesUserExistPrefix, L": Empty UserName ");
         return false;
     }
-    const BSet* users = m_content.findSet(keyOf(kUsers));
+    const BSet* users = m_content.findSet(StringUtilities::view(kUsers));
     if (users == nullptr)
         return false;
     for (unsigned int slot = 1; slot <= kMaxUserCount; ++slot)
@@ -371,24 +365,24 @@ const ACE_WString UsersUpdater::getApp2AppPort()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppPort()]"))
         return ACE_WString();
-    return readString(m_content.findSet(keyOf(kApp2App)), kPort);
+    return readString(m_content.findSet(StringUtilities::view(kApp2App)), kPort);
 }
 
 const ACE_WString UsersUpdater::getApp2AppIP()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppIP()]"))
         return ACE_WString();
-    return readString(m_content.findSet(keyOf(kApp2App)), kIP);
+    return readString(m_content.findSet(StringUtilities::view(kApp2App)), kIP);
 }
 
 const ACE_WString UsersUpdater::getApp2AppDealerID()
 {
     if (!enter(m_loaded, L"[const ACE_WString UsersUpdater::getApp2AppDealerID()]"))
         return ACE_WString();
-    const BSet* app2App = m_content.findSet(keyOf(kApp2App));
+    const BSet* app2App = m_content.findSet(StringUtilities::view(kApp2App));
     if (app2App == nullptr)
         return ACE_WString();
-    return readString(app2App->findSet(keyOf(kRequestAttributes)), kDealerId);
+    return readString(app2App->findSet(StringUtilities::view(kRequestAttributes)), kDealerId);
 }
 
 long UsersUpdater::getApp2AppNumRetries()
@@ -396,7 +390,7 @@ long UsersUpdater::getApp2AppNumRetries()
     if (!enter(m_loaded, L"[long UsersUpdater::getApp2AppNumRetries()]"))
         return -1;
     long value = -1;
-    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
+    if (const BSet* app2App = m_content.findSet(StringUtilities::view(kApp2App)))
         app2App->getInt(kNumRetries, value);
     return value;
 }
@@ -406,7 +400,7 @@ double UsersUpdater::getApp2AppTimeout()
     if (!enter(m_loaded, L"[double UsersUpdater::getApp2AppTimeout()]"))
         return -1.0;
     double value = -1.0;
-    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
+    if (const BSet* app2App = m_content.findSet(StringUtilities::view(kApp2App)))
         app2App->getDouble(kTimeout, value);
     return value;
 }
@@ -415,7 +409,7 @@ BSet UsersUpdater::getApp2AppReqAttrs()
 {
     trace(L"[BSet UsersUpdater::getApp2AppReqAttrs()]: Method started.");
     BSet requestAttributes(10);
-    if (const BSet* app2App = m_content.findSet(keyOf(kApp2App)))
+    if (const BSet* app2App = m_content.findSet(StringUtilities::view(kApp2App)))
         app2App->getSet(kRequestAttributes, requestAttributes);
     return requestAttributes;
 }

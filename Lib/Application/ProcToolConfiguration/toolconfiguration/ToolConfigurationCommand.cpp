@@ -145,12 +145,6 @@ QString chooseDirectory()
 // The brand number right-justified to four characters with '0'; longer keys stay as they are.
 const size_t kBrandKeyWidth = 4;
 
-// One of this file's key literals as a key, without copying it.
-ACE_WString keyOf(const wchar_t* literal)
-{
-    return ACE_WString(literal, nullptr, false);
-}
-
 // A string value that takes `text` over (leaves it empty).
 std::unique_ptr<BData> takeString(ACE_WString& text)
 {
@@ -163,10 +157,10 @@ std::unique_ptr<BData> takeString(ACE_WString& text)
 BSet makeEditRecord(long state, ACE_WString& text)
 {
     auto value = std::make_unique<BSet>(1);
-    value->put(keyOf(L"item"), takeString(text));
+    value->put(StringUtilities::view(L"item"), takeString(text));
     BSet record(2);
-    record.setInt(keyOf(L"state"), state);
-    record.put(keyOf(L"value"), std::move(value));
+    record.setInt(StringUtilities::view(L"state"), state);
+    record.put(StringUtilities::view(L"value"), std::move(value));
     return record;
 }
 
@@ -174,9 +168,9 @@ BSet makeEditRecord(long state, ACE_WString& text)
 BSet makeTwoEditRecord(ACE_WString& edit1Text, ACE_WString& edit2Text)
 {
     BSet record(3);
-    record.setInt(keyOf(L"state"), kStateEditable);
-    record.put(keyOf(L"edit1"), takeString(edit1Text));
-    record.put(keyOf(L"edit2"), takeString(edit2Text));
+    record.setInt(StringUtilities::view(L"state"), kStateEditable);
+    record.put(StringUtilities::view(L"edit1"), takeString(edit1Text));
+    record.put(StringUtilities::view(L"edit2"), takeString(edit2Text));
     return record;
 }
 }

@@ -134,9 +134,9 @@ void UsersCommand::createDMUsersData()
             value->swap(text);
             return value;
         };
-        const ACE_WString nameKey(L"name", nullptr, false);
-        const ACE_WString phoneKey(L"phone", nullptr, false);
-        const ACE_WString addressKey(L"address", nullptr, false);
+        const ACE_WString nameKey = StringUtilities::view(L"name");
+        const ACE_WString phoneKey = StringUtilities::view(L"phone");
+        const ACE_WString addressKey = StringUtilities::view(L"address");
         // Every used slot, in slot order, also past a free one; the keys have no gaps.
         int published = 0;
         for (unsigned int slot = 0; slot < store.getMaxUserCount(); ++slot)
