@@ -17,6 +17,10 @@ public:
     static ACE_WString narrowVsprintf(const char* format, va_list args);
     // `prefix` followed by `number` in decimal, as "%s%u" gives it, without the formatter.
     static ACE_WString withNumber(const wchar_t* prefix, unsigned int number);
+    using NumberBuffer = wchar_t[32];
+    // The same text written into `buffer`, referring to it without an allocation when it fits;
+    // `buffer` must outlive the result.
+    static ACE_WString withNumber(const wchar_t* prefix, unsigned int number, NumberBuffer& buffer);
     // `text` as a string that refers to it without a copy (for keys that are literals); `text`
     // must outlive it.
     static ACE_WString view(const wchar_t* text);

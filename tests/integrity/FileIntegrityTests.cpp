@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -136,12 +138,21 @@ TEST(SettingsFileTest, NextSaveRemovesStaleTemporariesOfThatFileOnly)
     const std::string notOurs = path + ".tmp-short";
     for (const std::string& name : {stale, otherFile, notOurs})
         TempDir::write(name, document("", "stale"));
+    // Enough of them that the folder is read in more than one pass.
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(path + ".tmp-" + std::to_string(100000 + i));
+    for (const std::string& name : many)
+        TempDir::write(name, "");
     BSet set(10);
     EXPECT_FALSE(set.load(wide(path)));
 
     set.setString(L"name"_w, L"fresh"_w);
     ASSERT_TRUE(set.save(wide(path), false));
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(
+        std::count_if(many.begin(), many.end(), [](const std::string& name) { return std::filesystem::exists(name); }),
+        0);
     EXPECT_TRUE(std::filesystem::exists(otherFile));
     EXPECT_TRUE(std::filesystem::exists(notOurs));
     EXPECT_EQ(nameIn(path), "fresh");

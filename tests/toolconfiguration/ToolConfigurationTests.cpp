@@ -486,7 +486,14 @@ TEST_F(CommitTest, App2AppEditsAreSavedOnOkWithTheAddressNormalisedAndShownAgain
     {
         const char* typed;
         const char* saved;
-    } cases[] = {{"010.001.002.003", "10.1.2.3"}, {"192.168.1.20", "192.168.1.20"}, {"10.a.0.1", "10.0.0.1"}};
+    } cases[] = {{"010.001.002.003", "10.1.2.3"},
+                 {"192.168.1.20", "192.168.1.20"},
+                 {"10.a.0.1", "10.0.0.1"},
+                 {"1..2", "1.0.2"},
+                 {"1.", "1.0"},
+                 {"", "0"},
+                 {"300.1.1.1", "300.1.1.1"},
+                 {" 7 .+8.-09.2147483648", "7.8.-9.0"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);

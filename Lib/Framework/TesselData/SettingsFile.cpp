@@ -102,32 +102,34 @@ std::string parentFolder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string fileName(const std::string& path)
+// Whether `name` is `target` (a file name), the infix and the random suffix.
+bool isTemporaryName(const char* name, std::size_t length, const char* target, std::size_t targetLength)
+{
+    const std::size_t infixLength = sizeof kTemporaryInfix - 1;
+    return length == targetLength + infixLength + kTemporarySuffixLength &&
+           std::memcmp(name, target, targetLength) == 0 &&
+           std::memcmp(name + targetLength, kTemporaryInfix, infixLength) == 0;
+}
+
+// Removes the temporaries of `path` that an interrupted save left in `folder`, its open folder.
+// The entries are read into a buffer on the stack: opendir's heap buffer cost more than the scan.
+void removeStaleTemporaries(int folder, const std::string& path)
 {
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Whether `name` is `prefix` (a target's name and the infix) followed by the random suffix.
-bool isTemporaryName(const char* name, std::size_t length, const std::string& prefix)
-{
-    return length == prefix.size() + kTemporarySuffixLength && std::memcmp(name, prefix.data(), prefix.size()) == 0;
-}
-
-// Removes the temporaries of `path` that an interrupted save left in its folder.
-void removeStaleTemporaries(const std::string& path)
-{
-    const std::string folder = parentFolder(path);
-    const std::string prefix = fileName(path) + kTemporaryInfix;
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(directory))
+    const char* const target = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t targetLength = std::strlen(target);
+    alignas(dirent64) char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::getdents64(folder, buffer, sizeof buffer)) > 0)
     {
-        if (isTemporaryName(entry->d_name, std::strlen(entry->d_name), prefix))
-            ::unlinkat(::dirfd(directory), entry->d_name, 0);
+        for (ssize_t offset = 0; offset < got;)
+        {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            if (isTemporaryName(entry->d_name, std::strlen(entry->d_name), target, targetLength))
+                ::unlinkat(folder, entry->d_name, 0);
+        }
     }
-    ::closedir(directory);
 }
 }
 
@@ -140,7 +142,7 @@ std::string SettingsFile::nativePath(const std::string& path)
 
 bool SettingsFile::isTemporaryOf(const std::string& name, const std::string& target)
 {
-    return isTemporaryName(name.data(), name.size(), target + kTemporaryInfix);
+    return isTemporaryName(name.data(), name.size(), target.data(), target.size());
 }
 
 bool SettingsFile::read(const std::string& path, std::string& bytes, std::string& error, int& errorNumber)
@@ -185,7 +187,10 @@ bool SettingsFile::writeAtomically(const std::string& path, const std::string& b
 {
     if (bytes.size() > kMaxSize)
         return refuse(error, errorNumber, "content larger than " + std::to_string(kMaxSize) + " bytes");
-    removeStaleTemporaries(path);
+    // The folder stays open for the scan and for making the rename durable.
+    FileDescriptor folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        removeStaleTemporaries(folder.get(), path);
     std::string temporaryPath = path + kTemporaryInfix + "XXXXXX";
     FileDescriptor file(::mkostemp(temporaryPath.data(), O_CLOEXEC));
     if (file.get() < 0)
@@ -206,7 +211,6 @@ bool SettingsFile::writeAtomically(const std::string& path, const std::string& b
         return fail(error, errorNumber, "cannot rename");
     temporary.commit();
     // Make the rename itself durable; a failure here does not undo the save.
-    FileDescriptor folder(::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     errorNumber = 0;

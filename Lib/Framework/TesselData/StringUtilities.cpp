@@ -411,26 +411,45 @@ ACE_WString StringUtilities::view(const wchar_t* text)
     return ACE_WString(text, nullptr, false);
 }
 
-ACE_WString StringUtilities::withNumber(const wchar_t* prefix, unsigned int number)
+namespace
+{
+// Writes `prefix` and `number` in decimal into `out` when they fit in `room` characters and a
+// terminating NUL; returns their length either way.
+std::size_t writeWithNumber(const wchar_t* prefix, unsigned int number, wchar_t* out, std::size_t room)
 {
     char digits[16];
     const std::size_t digitCount =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof(digits), number).ptr - digits);
     const std::size_t prefixLength = prefix != nullptr ? std::wcslen(prefix) : 0;
     const std::size_t length = prefixLength + digitCount;
-    // Put together on the stack, so the result is the only allocation.
-    wchar_t buffer[64];
-    std::wstring longText;
-    wchar_t* out = buffer;
-    if (length > sizeof buffer / sizeof buffer[0])
-    {
-        longText.resize(length);
-        out = &longText[0];
-    }
+    if (length >= room)
+        return length;
     if (prefixLength != 0)
         std::wmemcpy(out, prefix, prefixLength);
     std::copy(digits, digits + digitCount, out + prefixLength);
-    return ACE_WString(out, static_cast<ACE_WString::size_type>(length));
+    out[length] = L'\0';
+    return length;
+}
+}
+
+ACE_WString StringUtilities::withNumber(const wchar_t* prefix, unsigned int number)
+{
+    // Put together on the stack, so the result is the only allocation.
+    wchar_t buffer[64];
+    std::size_t length = writeWithNumber(prefix, number, buffer, std::size(buffer));
+    if (length < std::size(buffer))
+        return ACE_WString(buffer, static_cast<ACE_WString::size_type>(length));
+    std::wstring longText(length + 1, L'\0');
+    length = writeWithNumber(prefix, number, &longText[0], longText.size());
+    return ACE_WString(longText.c_str(), static_cast<ACE_WString::size_type>(length));
+}
+
+ACE_WString StringUtilities::withNumber(const wchar_t* prefix, unsigned int number, NumberBuffer& buffer)
+{
+    const std::size_t length = writeWithNumber(prefix, number, buffer, std::size(buffer));
+    if (length >= std::size(buffer))
+        return withNumber(prefix, number);
+    return ACE_WString(buffer, static_cast<ACE_WString::size_type>(length), nullptr, false);
 }
 
 int StringUtilities::toInt(const wchar_t* text)

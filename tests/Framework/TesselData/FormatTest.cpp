@@ -57,11 +57,18 @@ TEST(Format, TranslatesEachConversion)
         EXPECT_EQ(actual, expected);
     EXPECT_EQ(utf8(StringUtilities::wideSprintf(L"%s=%d", L"n", 3)) + utf8(StringUtilities::wideSprintf(nullptr)),
               "n=3");
+    // Prefixes around the caller's buffer (21 and 22 characters and ten digits) and the stack's.
     const std::wstring longPrefix(100, L'p');
-    for (const wchar_t* prefix : {L"User#", L"", longPrefix.c_str()})
+    const std::wstring fits(21, L'q');
+    const std::wstring overflows(22, L'q');
+    for (const wchar_t* prefix : {L"User#", L"", fits.c_str(), overflows.c_str(), longPrefix.c_str()})
         for (unsigned int number : {0u, 7u, 10u, 19u, 4294967295u})
-            EXPECT_EQ(StringUtilities::withNumber(prefix, number),
-                      StringUtilities::wideSprintf(L"%s%u", prefix, number));
+        {
+            const ACE_WString expected = StringUtilities::wideSprintf(L"%s%u", prefix, number);
+            StringUtilities::NumberBuffer buffer;
+            EXPECT_EQ(StringUtilities::withNumber(prefix, number), expected);
+            EXPECT_EQ(StringUtilities::withNumber(prefix, number, buffer), expected);
+        }
 }
 
 TEST(WideString, ConvertsExactlyAndReplacesInvalidBytes)

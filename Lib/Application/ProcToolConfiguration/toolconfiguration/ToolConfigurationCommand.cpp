@@ -102,12 +102,6 @@ ID controlUri(const ACE_WString& name)
     return ID(text);
 }
 
-// "User#<index>" for an index from 0.
-ACE_WString userKey(int index)
-{
-    return StringUtilities::withNumber(L"User#", static_cast<unsigned int>(index));
-}
-
 ACE_WString toWide(const QString& text)
 {
     const std::wstring wide = text.toStdWString();
@@ -1114,7 +1108,8 @@ void ToolConfigurationCommand::saveUsersAndApp2App(std::string& written)
     {
         // A missing entry or one of another kind gives an empty user. Entries are usually in
         // order, so slot i is tried first.
-        const ACE_WString key = userKey(i);
+        StringUtilities::NumberBuffer text;
+        const ACE_WString key = StringUtilities::withNumber(L"User#", static_cast<unsigned int>(i), text);
         const PublishedUser* user = &empty;
         if (static_cast<std::size_t>(i) < published.size() && published[i].key == key)
             user = &published[i];

@@ -91,7 +91,9 @@ QString translated(PBText& text, int number, const wchar_t* defaultText)
 ACE_WString nameAt(const BSet& users, int index)
 {
     ACE_WString name;
-    if (const BSet* entry = users.findSet(userKey(index)))
+    StringUtilities::NumberBuffer key;
+    if (const BSet* entry =
+            users.findSet(StringUtilities::withNumber(kUserKeyPrefix, static_cast<unsigned int>(index), key)))
         entry->getString(L"name", name);
     return name;
 }
@@ -150,7 +152,9 @@ void UsersCommand::createDMUsersData()
             entry->put(nameKey, valueOf(name));
             entry->put(phoneKey, valueOf(phone));
             entry->put(addressKey, valueOf(address));
-            users.put(userKey(published++), std::move(entry));
+            StringUtilities::NumberBuffer key;
+            users.put(StringUtilities::withNumber(kUserKeyPrefix, static_cast<unsigned int>(published++), key),
+                      std::move(entry));
         }
     }
     m_dataManager->createData(ID(kUserSetUri), std::move(users));
