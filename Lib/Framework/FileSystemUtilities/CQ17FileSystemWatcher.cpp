@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QThread>
@@ -72,7 +71,20 @@ ACE_WString toWide(const QString& text)
 
 QString absoluteClean(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
+}
+
+// The folder of a clean absolute path; "/" for a file at the root.
+QString folderOf(const QString& absolutePath)
+{
+    const qsizetype slash = absolutePath.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : absolutePath.left(slash);
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 struct WatchedFile
@@ -97,13 +109,12 @@ public:
 
     std::atomic<bool> m_running{false};
 
-    void add(const QString& absolutePath, const QString& registeredPath)
+    void add(const QString& absolutePath, const QString& folder, const QString& registeredPath)
     {
         ensureWatcher();
         WatchedFile& file = m_files[absolutePath];
         if (!file.registered.contains(registeredPath))
             file.registered.append(registeredPath);
-        const QString folder = QFileInfo(absolutePath).absolutePath();
         if (!m_watcher->directories().contains(folder))
             m_watcher->addPath(folder);
         file.identity = identityOf(absolutePath);
@@ -161,7 +172,7 @@ private:
     {
         for (auto& entry : m_files)
         {
-            if (QFileInfo(entry.first).absolutePath() != folder)
+            if (folderOf(entry.first) != folder)
                 continue;
             if (identityOf(entry.first) == entry.second.identity)
                 continue;
@@ -253,8 +264,8 @@ int CQ17FileSystemWatcher::addFile(const QString& path)
         return eEMPTY_PATH;
     }
     const QString absolutePath = absoluteClean(path);
-    const QString folder = QFileInfo(absolutePath).absolutePath();
-    if (!QFileInfo(folder).isDir())
+    const QString folder = folderOf(absolutePath);
+    if (!isFolder(folder))
     {
         TesselLog_Static::logError_static(kComponent, kFile, kClass, eNO_FOLDER,
                                           "CQ17FileSystemWatcher::addFile: no folder %s for %s",
@@ -262,7 +273,7 @@ int CQ17FileSystemWatcher::addFile(const QString& path)
         return eNO_FOLDER;
     }
     std::shared_ptr<WatchState> state = m_impl->state;
-    if (!runOnGuiThread([state, absolutePath, path]() { state->add(absolutePath, path); }))
+    if (!runOnGuiThread([state, absolutePath, folder, path]() { state->add(absolutePath, folder, path); }))
     {
         TesselLog_Static::logError_static(kComponent, kFile, kClass, eNO_APPLICATION,
                                           "CQ17FileSystemWatcher::addFile: no application object, cannot watch %s",

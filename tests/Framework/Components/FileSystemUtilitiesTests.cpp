@@ -39,14 +39,17 @@ protected:
     TempDir m_dir;
 };
 
-// A file that does not exist yet, registered under another spelling, is followed through an
-// atomic creation (a temporary file renamed over it), deletion and re-creation; other files are not.
-TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingOnly)
+// A file that does not exist yet, registered under two other spellings (one relative), is
+// followed through an atomic creation (a temporary file renamed over it), deletion and
+// re-creation; other files are not.
+TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingsOnly)
 {
     const std::string real = m_dir.file("Data/InformationsGarage.xml"), other = m_dir.file("Data/other.xml");
     const std::string registered = m_dir.file("Data/../Data/InformationsGarage.xml");
     TempDir::write(other, "o");
+    const std::string relative = std::filesystem::relative(real, std::filesystem::current_path()).string();
     ASSERT_EQ(m_proxy->addFile(qs(registered)), CQ17FileSystemWatcher::eOK);
+    ASSERT_EQ(m_proxy->addFile(qs(relative)), CQ17FileSystemWatcher::eOK);
     ASSERT_EQ(m_proxy->run(BOStream(true)), 0);
     TempDir::write(other, "o3"); // not watched: its event, if any, would come before the watched file's
     const auto rename = [&] {
@@ -57,15 +60,16 @@ TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingOnly)
                                            [&] { std::filesystem::remove(real); }, [&] { TempDir::write(real, "4"); }};
     for (size_t i = 0; i < std::size(steps); ++i)
     {
-        const size_t before = countOf(registered);
+        const size_t before = countOf(registered), beforeRelative = countOf(relative);
         steps[i]();
         QElapsedTimer clock;
         clock.start();
-        while (countOf(registered) == before && clock.elapsed() < 10000)
+        while ((countOf(registered) == before || countOf(relative) == beforeRelative) && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_GT(countOf(registered), before) << "step " << i;
+        ASSERT_GT(countOf(relative), beforeRelative) << "step " << i;
     }
-    EXPECT_EQ(m_paths, std::vector<std::string>(m_paths.size(), registered));
+    EXPECT_EQ(countOf(registered) + countOf(relative), m_paths.size());
     EXPECT_EQ(m_proxy->addFile(QString()), CQ17FileSystemWatcher::eEMPTY_PATH);
     EXPECT_EQ(m_proxy->addFile(qs(m_dir.file("no/folder/file.xml"))), CQ17FileSystemWatcher::eNO_FOLDER);
     // A proxy whose component is gone answers failure.
