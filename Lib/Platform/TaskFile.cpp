@@ -261,7 +261,13 @@ bool TaskFile::isValidTrigger(const TASK_TRIGGER& trigger)
 
 std::string TaskFile::pathOf(const std::wstring& name)
 {
-    return (std::filesystem::path(TaskSchedulerSettings::tasksFolder()) / (pugi::as_utf8(name) + ".job")).string();
+    // A valid name has no separator, so joining is appending.
+    std::string path = TaskSchedulerSettings::tasksFolder();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += pugi::as_utf8(name);
+    path += ".job";
+    return path;
 }
 
 HRESULT TaskFile::load(const std::wstring& name, TaskRecord& record)
