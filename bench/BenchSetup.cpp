@@ -14,10 +14,12 @@
 #include "CToolConfigControllersFactory.h"
 #include "ComponentManagerFactory.h"
 #include "CustomEvent.h"
+#include "Dialog_ConfigurationTest.h"
 #include "Dialog_EditDiagUserInfo.h"
 #include "IComponentManager.h"
 #include "QListViewItem.h"
 #include "SafeWidgetDecorator.h"
+#include "StringUtilities.h"
 #include "TaskSchedulerSettings.h"
 #include "TesselLog_Static.h"
 #include "ToolConfigurationCommand.h"
@@ -136,7 +138,9 @@ void writeDurably(const std::string& path, const std::string& bytes)
     ::close(file);
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
         std::abort();
-    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0)
     {
         ::fsync(folder);
@@ -423,13 +427,50 @@ void BenchSetup::collectPublishedRecords()
 {
     openKept();
     ok();
-    for (int i = 0; i < 3; ++i)
-        parseFile(path(static_cast<File>(i)), m_saved[i]);
+    keepSavedDocuments();
     BSet published(10);
     m_dataManager->getData(ID(L"data:/Auto"), published);
     flatten(published, L"data:/Auto", m_published);
     m_users.reset();
     m_toolConfiguration.reset();
+}
+
+void BenchSetup::prepareOkFloor()
+{
+    openKept();
+    ok();
+    if (m_dataManager->getData(ID(L"data:/Auto/SystemMenu/Users/UserSet"), m_publishedUsers) != 0 ||
+        !m_usersContent.load(w(path(File::Users))))
+        std::abort();
+    keepSavedDocuments();
+    m_users.reset();
+    m_toolConfiguration.reset();
+}
+
+void BenchSetup::serialiseFloor()
+{
+    {
+        Dialog_ConfigurationTest waitDialog;
+        QObject::connect(waitDialog.cancelButton(), &QPushButton::clicked, &waitDialog, [] {});
+    }
+    BSet& list = m_usersContent.editSet(StringUtilities::view(L"users"));
+    const ACE_WString freeMark(L"0");
+    for (unsigned int slot = 0; slot < 20; ++slot)
+    {
+        StringUtilities::NumberBuffer userText;
+        StringUtilities::NumberBuffer slotText;
+        const BSet* user = m_publishedUsers.findSet(StringUtilities::withNumber(L"User#", slot, userText));
+        BSet& fields = list.editSet(StringUtilities::withNumber(L"user", slot + 1, slotText));
+        const auto text = [user, &freeMark](const wchar_t* key) -> const ACE_WString& {
+            const BData* value = user != nullptr ? user->find(key, std::wcslen(key)) : nullptr;
+            return value != nullptr && value->type() == BData::eSTRING ? static_cast<const BString*>(value)->value()
+                                                                       : freeMark;
+        };
+        fields.setString(StringUtilities::view(L"name"), text(L"name"));
+        fields.setString(StringUtilities::view(L"address"), text(L"address"));
+        fields.setString(StringUtilities::view(L"telephone"), text(L"phone"));
+    }
+    serialiseLowerBound(true);
 }
 
 void BenchSetup::openKept()
@@ -504,13 +545,22 @@ void BenchSetup::parseAndPublishFloor()
     parseIniAndPublish(4);
 }
 
+void BenchSetup::keepSavedDocuments()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        parseFile(path(static_cast<File>(i)), m_saved[i]);
+        m_lowerBoundPaths[i] = path(static_cast<File>(i)) + ".lowerbound";
+    }
+}
+
 void BenchSetup::serialiseLowerBound(bool io)
 {
     for (int i = 0; i < 3; ++i)
     {
         const std::string bytes = serialise(m_saved[i]);
         if (io)
-            writeDurably(path(static_cast<File>(i)) + ".lowerbound", bytes);
+            writeDurably(m_lowerBoundPaths[i], bytes);
         else if (bytes.empty())
             std::abort();
     }

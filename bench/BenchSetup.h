@@ -67,6 +67,17 @@ public:
     void parseAndPublishFloor();
     // Serialises the three documents an OK saves; with `io`, writes each durably as a save does.
     void serialiseLowerBound(bool io);
+    // As collectPublishedRecords, also keeping the published user set and the users file's
+    // content for serialiseFloor.
+    void prepareOkFloor();
+    // Not a bound but the floor of what an OK must do: the lower bound's serialisation with its
+    // durable writes, and the steps OK is defined to take that no implementation avoids, in the
+    // values' representation:
+    // the published users' texts read in place, the users list in the users file's content set
+    // to them (each of the 20 slots' three fields written once, a free slot's to the free mark),
+    // and the transient online-update command's wait dialog made, its cancel button connected,
+    // and destroyed.
+    void serialiseFloor();
 
     enum class UsersSlot
     {
@@ -107,6 +118,8 @@ private:
     // Parses the ini file `iniParses` times with inih and writes every leaf an open publishes
     // into a map.
     void parseIniAndPublish(int iniParses) const;
+    // Parses the three files an OK saved, for the OK bounds, and names where the bounds write.
+    void keepSavedDocuments();
     void unmeasured(const std::function<void()>& work) const;
     void putUsersBack();
 
@@ -119,10 +132,13 @@ private:
     // Every leaf an open publishes, as path and text.
     std::vector<std::pair<std::wstring, std::wstring>> m_published;
     pugi::xml_document m_saved[3];
+    std::string m_lowerBoundPaths[3];
     UsersSlot m_slot = UsersSlot::Add;
     int m_slotUsers = 0;
     bool m_counting = false;
     BSet m_usersBefore;
+    BSet m_publishedUsers;
+    BSet m_usersContent;
     QString m_editDialogStyle;
     std::map<std::wstring, std::array<std::wstring, 3>> m_usersMap;
     std::unique_ptr<ModalAnswerer> m_answerer;

@@ -81,6 +81,12 @@ Operation okLowerBound(BenchSetup& s, int)
     return [&s] { s.serialiseLowerBound(false); };
 }
 
+Operation okFloor(BenchSetup& s, int)
+{
+    s.prepareOkFloor();
+    return [&s] { s.serialiseFloor(); };
+}
+
 Operation okLowerBoundWithIo(BenchSetup& s, int)
 {
     s.collectPublishedRecords();
@@ -143,6 +149,7 @@ const Case kCases[] = {
     {"OK", Arg::Brands, ok},
     {"OK_LowerBound", Arg::Brands, okLowerBound},
     {"OK_LowerBoundWithIo", Arg::Brands, okLowerBoundWithIo},
+    {"OK_Floor", Arg::Brands, okFloor},
     {"ChangedWorkshop", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Workshop); }},
     {"ChangedUsers", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Users); }},
     {"ChangedUpdate", Arg::Brands, [](BenchSetup& s, int) { return changed(s, BenchSetup::File::Update); }},
