@@ -23,8 +23,7 @@ public:
     };
     using Listener = std::function<void(const ID& uri)>;
     using ValueVisitor = std::function<void(const ACE_WString& key, const BData& value)>;
-    using NestedValueVisitor =
-        std::function<void(const ACE_WString& setKey, const ACE_WString& key, const BData& value)>;
+    using SetReader = std::function<void(const BSet& set)>;
 
     static const wchar_t* const componentID;
 
@@ -42,10 +41,9 @@ public:
     // Calls `visit` for each value (not nested set) directly in the set at `uri`, in order,
     // without copying them. Runs under the data manager's lock: `visit` must not call it.
     int visitValues(const ID& uri, const ValueVisitor& visit) const;
-    // The same one level down: calls `visit` for each value directly in each set directly in the
-    // set at `uri`, with that set's key, in order. `entries` is the number of entries (values and
-    // sets) directly in the set at `uri`.
-    int visitNestedValues(const ID& uri, int& entries, const NestedValueVisitor& visit) const;
+    // Calls `read` with the set at `uri`, in place, without copying it. Runs under the data
+    // manager's lock: `read` must not call it.
+    int readSet(const ID& uri, const SetReader& read) const;
     int setBool(const ID& uri, bool value);
     int getBool(const ID& uri, bool& value) const;
     int setString(const ID& uri, const ACE_WString& value);

@@ -453,31 +453,44 @@ TEST_F(CommitTest, RecordingModeFollowsTheBoxAndOkSetsTheLogLevelFromIt)
     EXPECT_EQ(m_mediator->closeCount(), 1);
 }
 
+// Users are taken by number, "User#0" up to the set's size, whatever the set's order; an entry
+// that is missing or not a set gives an empty user, a field of another kind an empty text.
 TEST_F(CommitTest, OkWritesThePublishedUsersInPlaceOfTheOldOnes)
 {
     SettingsFiles::writeUsers(m_usersPath,
                               {kAnna, kBruno, kClara, {"Dora", "4 Road", "0404"}, {"Emil", "5 Road", "0505"}});
     ToolConfigurationCommand& command = makeCommand();
     makeUnreachable(ID(CMediator::componentID)); // OK saves without a mediator
-    BSet published;
+    const auto entry = [](const User& user) {
+        BSet set;
+        set.setString(L"name"_w, wide(user.name));
+        set.setString(L"address"_w, wide(user.address));
+        set.setString(L"phone"_w, wide(user.phone));
+        return set;
+    };
     const User noName{"", "no name", "0000"}; // not written
     const User clara{"Clara", "", ""};
-    std::vector<User> users{kLukasz, noName, clara};
-    for (int n = 3; n < 12; ++n) // keys of two digits too
-        users.push_back({"User " + std::to_string(n), "", ""});
-    for (const User& user : users)
+    BSet published;
+    published.setSet(L"User#1"_w, entry(noName));
+    published.setSet(L"User#0"_w, entry(kLukasz));
+    published.setString(L"User#2"_w, L"not a user"_w);
+    BSet numberPhone = entry(clara);
+    numberPhone.setInt(L"phone"_w, 42);
+    published.setSet(L"User#3"_w, numberPhone);
+    std::vector<User> expected{kLukasz, clara};
+    for (int n = 4; n < 12; ++n) // keys of two digits too
     {
-        BSet entry;
-        entry.setString(L"name"_w, wide(user.name));
-        entry.setString(L"address"_w, wide(user.address));
-        entry.setString(L"phone"_w, wide(user.phone));
-        published.setSet(wide("User#" + std::to_string(published.size())), entry);
+        expected.push_back({"User " + std::to_string(n), "", ""});
+        published.setSet(wide("User#" + std::to_string(n)), entry(expected.back()));
     }
+    published.setSet(L"Extra"_w, entry({"Not numbered", "", ""})); // counted, never taken
     ASSERT_EQ(m_dataManager->createData(ID(Uri::kUserSet), published), 0);
     command.onOKButtonClicked();
-    std::vector<User> expected{kLukasz, clara};
-    expected.insert(expected.end(), users.begin() + 3, users.end());
     EXPECT_EQ(SettingsFiles::usersIn(m_usersPath), expected);
+
+    ASSERT_EQ(m_dataManager->removeData(ID(Uri::kUserSet)), 0);
+    command.onOKButtonClicked();
+    EXPECT_EQ(SettingsFiles::usersIn(m_usersPath), std::vector<User>());
 }
 
 TEST_F(CommitTest, App2AppEditsAreSavedOnOkWithTheAddressNormalisedAndShownAgainWhenChanged)

@@ -279,31 +279,14 @@ int CDataManager::visitValues(const ID& uri, const ValueVisitor& visit) const
     });
 }
 
-int CDataManager::visitNestedValues(const ID& uri, int& entries, const NestedValueVisitor& visit) const
+int CDataManager::readSet(const ID& uri, const SetReader& read) const
 {
-    entries = 0;
     if (!isDataUri(uri))
     {
-        logNotDataUri("visitNestedValues", uri);
+        logNotDataUri("readSet", uri);
         return eNOT_A_DATA_URI;
     }
-    return m_impl->withSet(segmentsOf(uri), [&entries, &visit](const BSet& set) {
-        entries = set.size();
-        for (int i = 0; i < set.size(); ++i)
-        {
-            const BData& entry = set.valueAt(i);
-            if (entry.type() != BData::eSET)
-                continue;
-            const ACE_WString& setKey = set.keyAt(i);
-            const auto& inner = static_cast<const BSet&>(entry);
-            for (int j = 0; j < inner.size(); ++j)
-            {
-                const BData& value = inner.valueAt(j);
-                if (value.type() != BData::eSET)
-                    visit(setKey, inner.keyAt(j), value);
-            }
-        }
-    });
+    return m_impl->withSet(segmentsOf(uri), read);
 }
 
 int CDataManager::setBool(const ID& uri, bool value)

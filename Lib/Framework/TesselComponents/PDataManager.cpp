@@ -38,13 +38,10 @@ int PDataManager::visitValues(const ID& uri,
     return component != nullptr ? component->visitValues(uri, visit) : CDataManager::eNO_SUCH_DATA;
 }
 
-int PDataManager::visitNestedValues(
-    const ID& uri, int& entries,
-    const std::function<void(const ACE_WString& setKey, const ACE_WString& key, const BData& value)>& visit)
+int PDataManager::readSet(const ID& uri, const std::function<void(const BSet& set)>& read)
 {
-    entries = 0;
     CDataManager* component = m_pComp.load();
-    return component != nullptr ? component->visitNestedValues(uri, entries, visit) : CDataManager::eNO_SUCH_DATA;
+    return component != nullptr ? component->readSet(uri, read) : CDataManager::eNO_SUCH_DATA;
 }
 
 int PDataManager::setBool(const ID& uri, bool value)

@@ -63,9 +63,9 @@ TEST_F(DataManagerTest, FailedAccessGivesItsCodeAndLeavesThePresetOutputAlsoThro
     EXPECT_TRUE(text == L"preset"_w && !flag && set.contains(L"preset"_w));
 }
 
-// Visiting reads the values of one set in place, in order; nested sets are not values. The
-// nested visit reads the values one level down and counts every entry of the set.
-TEST_F(DataManagerTest, VisitingASetSeesItsValuesInOrderAndFailsLikeAReadOtherwise)
+// Visiting reads the values of one set in place, in order; nested sets are not values. Reading
+// a set hands over the set itself, in place.
+TEST_F(DataManagerTest, VisitingOrReadingASetSeesItInPlaceAndFailsLikeAReadOtherwise)
 {
     BSet inner;
     inner.setString(L"name"_w, L"In"_w);
@@ -90,25 +90,28 @@ TEST_F(DataManagerTest, VisitingASetSeesItsValuesInOrderAndFailsLikeAReadOtherwi
     EXPECT_EQ(visited("data:/Brands", seen), 0);
     EXPECT_EQ(seen, "7=Seven 1# ");
     seen.clear();
-    int entries = -1;
-    EXPECT_EQ(dm->visitNestedValues(ID("data:/Brands"), entries,
-                                    [&seen](const ACE_WString& setKey, const ACE_WString& key, const BData& value) {
-                                        seen += utf8(setKey) + "/" + utf8(key) +
-                                                (value.type() == BData::eSTRING ? "$ " : "# ");
-                                    }),
+    // The set itself, in place; nothing for what is not a set.
+    EXPECT_EQ(dm->readSet(ID("data:/Brands"),
+                          [&seen](const BSet& set) {
+                              const BSet* nested = set.findSet(L"inner"_w);
+                              seen = std::to_string(set.size()) + " " +
+                                     (nested != nullptr ? std::to_string(nested->size()) : std::string("-"));
+                          }),
               0);
-    EXPECT_EQ(seen, "inner/name$ inner/n# ");
-    EXPECT_EQ(entries, 3);
-    EXPECT_EQ(dm->visitNestedValues(ID("data:/Brands/7"), entries, [](auto&, auto&, auto&) {}),
-              CDataManager::eWRONG_TYPE);
-    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(seen, "3 3");
     seen.clear();
+    const auto remember = [&seen](const BSet&) { seen = "called"; };
+    EXPECT_EQ(dm->readSet(ID("data:/Brands/7"), remember), CDataManager::eWRONG_TYPE);
+    EXPECT_EQ(dm->readSet(ID("data:/Nothing"), remember), CDataManager::eNO_SUCH_DATA);
+    EXPECT_EQ(dm->readSet(ID("tessel:DM?DataManager"), remember), CDataManager::eNOT_A_DATA_URI);
     EXPECT_EQ(visited("data:/Brands/7", seen), CDataManager::eWRONG_TYPE);
     EXPECT_EQ(visited("data:/Nothing", seen), CDataManager::eNO_SUCH_DATA);
     EXPECT_EQ(visited("tessel:DM?DataManager", seen), CDataManager::eNOT_A_DATA_URI);
     EXPECT_EQ(seen, "");
     ASSERT_EQ(destroyDataManager(), 0);
     EXPECT_EQ(visited("data:/Brands", seen), CDataManager::eNO_SUCH_DATA);
+    EXPECT_EQ(dm->readSet(ID("data:/Brands"), remember), CDataManager::eNO_SUCH_DATA);
+    EXPECT_EQ(seen, "");
 }
 
 TEST_F(DataManagerTest, WritesAndPreloadReplaceAndInnerNodesReadAsTheSetBelowThem)

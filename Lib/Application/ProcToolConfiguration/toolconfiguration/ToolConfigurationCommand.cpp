@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -1074,51 +1073,29 @@ void ToolConfigurationCommand::saveUsersAndApp2App(std::string& written)
     written.clear();
     ACE_Guard<ACE_Thread_Mutex> guard(m_storesMutex);
 
-    // The published users' texts, read in place: a set's key and its three strings.
-    struct PublishedUser
-    {
-        ACE_WString key;
-        ACE_WString name;
-        ACE_WString address;
-        ACE_WString phone;
-    };
-    // A deque: growing it copies no strings.
-    std::deque<PublishedUser> published;
-    int entries = 0;
-    m_dataManager->visitNestedValues(
-        ID(kUserSetUri), entries, [&published](const ACE_WString& setKey, const ACE_WString& key, const BData& value) {
-            if (published.empty() || published.back().key != setKey)
-                published.push_back(PublishedUser{setKey, ACE_WString(), ACE_WString(), ACE_WString()});
-            if (value.type() != BData::eSTRING)
-                return;
-            PublishedUser& user = published.back();
-            ACE_WString* field = key == L"name"      ? &user.name
-                                 : key == L"address" ? &user.address
-                                 : key == L"phone"   ? &user.phone
-                                                     : nullptr;
-            if (field != nullptr)
-                *field = static_cast<const BString&>(value).value();
-        });
     if (m_pUsersUpdater == nullptr)
         return;
 
+    // The published users go into the store read in place, under the data manager's lock (the
+    // store does not call the data manager): nothing is copied out. A missing user set leaves
+    // the list empty.
     m_pUsersUpdater->removeAllUsers();
-    const PublishedUser empty;
-    for (int i = 0; i < entries; ++i)
-    {
-        // A missing entry or one of another kind gives an empty user. Entries are usually in
-        // order, so slot i is tried first.
-        StringUtilities::NumberBuffer text;
-        const ACE_WString key = StringUtilities::withNumber(L"User#", static_cast<unsigned int>(i), text);
-        const PublishedUser* user = &empty;
-        if (static_cast<std::size_t>(i) < published.size() && published[i].key == key)
-            user = &published[i];
-        else
-            for (const PublishedUser& candidate : published)
-                if (candidate.key == key)
-                    user = &candidate;
-        m_pUsersUpdater->addUser(user->name, user->address, user->phone);
-    }
+    const ACE_WString empty;
+    m_dataManager->readSet(ID(kUserSetUri), [this, &empty](const BSet& userSet) {
+        for (int i = 0; i < userSet.size(); ++i)
+        {
+            // A missing entry or one of another kind gives an empty user, which the store refuses.
+            StringUtilities::NumberBuffer text;
+            const BSet* user =
+                userSet.findSet(StringUtilities::withNumber(L"User#", static_cast<unsigned int>(i), text));
+            const auto field = [user, &empty](const wchar_t* key, std::size_t length) -> const ACE_WString& {
+                const BData* value = user != nullptr ? user->find(key, length) : nullptr;
+                return value != nullptr && value->type() == BData::eSTRING ? static_cast<const BString*>(value)->value()
+                                                                           : empty;
+            };
+            m_pUsersUpdater->addUser(field(L"name", 4), field(L"address", 7), field(L"phone", 5));
+        }
+    });
 
     // A value the dialog never showed keeps what the file holds.
     ACE_WString port = m_pUsersUpdater->getApp2AppPort();
