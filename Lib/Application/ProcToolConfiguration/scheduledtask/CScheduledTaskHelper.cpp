@@ -23,12 +23,31 @@ const int kTolerated = 1;
 const HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 const WORD kDaily = TASK_TIME_TRIGGER_DAILY;
 
+// An argument as the format takes it: an error's text, put together only for a line that is
+// written; anything else as it is.
+const char* formatted(const _com_error& error)
+{
+    return error.ErrorMessage();
+}
+
+template <typename Arg>
+Arg formatted(Arg arg)
+{
+    return arg;
+}
+
 template <typename... Args>
-void logLine(int level, const wchar_t* format, Args... args)
+void logLine(int level, const wchar_t* format, const Args&... args)
 {
     const TesselLogFunction log = s_logFunction;
-    if (log != nullptr)
-        log(level, 0, "ProcToolConfiguration", "ProcToolConfiguration.dll", "OnLineUpdateCommand", format, args...);
+    if (log == nullptr)
+        return;
+    // The framework's logger drops a line its level does not record, so nothing is put together
+    // for it; another logger gets every line.
+    if (log == &TesselLog_Static::log_static && !TesselLog_Static::isRecorded_static(level))
+        return;
+    log(level, 0, "ProcToolConfiguration", "ProcToolConfiguration.dll", "OnLineUpdateCommand", format,
+        formatted(args)...);
 }
 
 // An HRESULT as the formats' %lX takes it.
@@ -157,7 +176,7 @@ bool getExistingTask(ITaskScheduler* rTaskSchedPtr, const ScheduledTaskParams& r
             kTolerated,
             L"getExistingTask: rTaskSchedPtr->Activate('%s') failed with HRESULT '0x%lX' ('%S') - most likely tasks "
             L"exists but we don't have privileges to access it",
-            taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+            taskName.c_str(), hex(hr), _com_error(hr));
         accessDenied = true;
         return true;
     case E_OUTOFMEMORY:
@@ -165,12 +184,12 @@ bool getExistingTask(ITaskScheduler* rTaskSchedPtr, const ScheduledTaskParams& r
     case SCHED_E_UNKNOWN_OBJECT_VERSION:
         logLine(kFailure,
                 L"getExistingTask: rTaskSchedPtr->Activate('%s') failed with documented HRESULT '0x%lX' ('%S')",
-                taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+                taskName.c_str(), hex(hr), _com_error(hr));
         return false;
     default:
         logLine(kFailure,
                 L"getExistingTask: rTaskSchedPtr->Activate('%s') failed with undocumented HRESULT '0x%lX' ('%S')",
-                taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+                taskName.c_str(), hex(hr), _com_error(hr));
         return false;
     }
 }
@@ -203,7 +222,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
             kFailure,
             L"CScheduledTaskHelper::createScheduledTask: CoCreateInstance(CLSID_CTaskScheduler) failed with HRESULT "
             L"'0x%lX' ('%S')",
-            hex(hr), _com_error(hr).ErrorMessage());
+            hex(hr), _com_error(hr));
         return false;
     }
     if (!scheduler)
@@ -246,7 +265,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
         {
             logLine(kFailure,
                     L"CScheduledTaskHelper::createScheduledTask: GetTriggerCount failed with HRESULT '0x%lX' ('%S')",
-                    hex(hr), _com_error(hr).ErrorMessage());
+                    hex(hr), _com_error(hr));
             return false;
         }
         // From the last trigger down: each deletion moves the later triggers down by one.
@@ -259,7 +278,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
                 logLine(kFailure,
                         L"CScheduledTaskHelper::createScheduledTask: DeleteTrigger('%hu') failed with HRESULT '0x%lX' "
                         L"('%S')",
-                        static_cast<unsigned int>(index), hex(hr), _com_error(hr).ErrorMessage());
+                        static_cast<unsigned int>(index), hex(hr), _com_error(hr));
                 return false;
             }
         }
@@ -279,7 +298,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
         {
             logLine(kFailure,
                     L"CScheduledTaskHelper::createScheduledTask: NewWorkItem('%s') failed with HRESULT '0x%lX' ('%S')",
-                    taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+                    taskName.c_str(), hex(hr), _com_error(hr));
             return false;
         }
         if (!task)
@@ -295,7 +314,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
         logLine(
             kFailure,
             L"CScheduledTaskHelper::createScheduledTask: SetApplicationName('%s') failed with HRESULT '0x%lX' ('%S')",
-            m_rParams.applicationPath().c_str(), hex(hr), _com_error(hr).ErrorMessage());
+            m_rParams.applicationPath().c_str(), hex(hr), _com_error(hr));
         return false;
     }
     hr = task->SetParameters(m_rParams.parameters().c_str());
@@ -303,7 +322,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
     {
         logLine(kFailure,
                 L"CScheduledTaskHelper::createScheduledTask: SetParameters('%s') failed with HRESULT '0x%lX' ('%S')",
-                m_rParams.parameters().c_str(), hex(hr), _com_error(hr).ErrorMessage());
+                m_rParams.parameters().c_str(), hex(hr), _com_error(hr));
         return false;
     }
     wchar_t userName[UNLEN + 1] = {};
@@ -339,7 +358,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
         {
             logLine(kFailure,
                     L"CScheduledTaskHelper::createScheduledTask: createTrigger failed with HRESULT '0x%lX' ('%S')",
-                    hex(hr), _com_error(hr).ErrorMessage());
+                    hex(hr), _com_error(hr));
             return false;
         }
         if (!trigger)
@@ -364,7 +383,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
         {
             logLine(kFailure,
                     L"CScheduledTaskHelper::createScheduledTask: SetTrigger failed with HRESULT '0x%lX' ('%S')",
-                    hex(hr), _com_error(hr).ErrorMessage());
+                    hex(hr), _com_error(hr));
             return false;
         }
     }
@@ -378,7 +397,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
             kFailure,
             L"CScheduledTaskHelper::createScheduledTask: QueryInterface(IID_IPersistFile) failed with HRESULT '0x%lX' "
             L"('%S')",
-            hex(hr), _com_error(hr).ErrorMessage());
+            hex(hr), _com_error(hr));
         return false;
     }
     if (!persistFile)
@@ -394,7 +413,7 @@ bool CScheduledTaskHelper::createScheduledTask(bool failIfAlreadyExists)
     {
         logLine(kFailure,
                 L"CScheduledTaskHelper::createScheduledTask: persistFilePtr->Save failed with HRESULT '0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return false;
     }
     return true;
@@ -416,7 +435,7 @@ bool CScheduledTaskHelper::deleteScheduledTask(bool failIfNotExists)
             kFailure,
             L"CScheduledTaskHelper::deleteScheduledTask: CoCreateInstance(CLSID_CTaskScheduler) failed with HRESULT "
             L"'0x%lX' ('%S')",
-            hex(hr), _com_error(hr).ErrorMessage());
+            hex(hr), _com_error(hr));
         return false;
     }
     if (!scheduler)
@@ -437,13 +456,13 @@ bool CScheduledTaskHelper::deleteScheduledTask(bool failIfNotExists)
             kTolerated,
             L"CScheduledTaskHelper::deleteScheduledTask: ITSPtr->Delete('%s') failed with HRESULT '0x%lX' ('%S'), but "
             L"failIfNotExists is not set",
-            taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+            taskName.c_str(), hex(hr), _com_error(hr));
         return true;
     }
     logLine(kFailure,
             L"CScheduledTaskHelper::deleteScheduledTask: ITSPtr->Delete('%s') failed with HRESULT '0x%lX' ('%S'), and "
             L"failIfNotExists is set",
-            taskName.c_str(), hex(hr), _com_error(hr).ErrorMessage());
+            taskName.c_str(), hex(hr), _com_error(hr));
     return false;
 }
 
@@ -463,7 +482,7 @@ bool CScheduledTaskHelper::checkTaskAvailableForCurrentUser(bool& taskExists, bo
             kFailure,
             L"CScheduledTaskHelper::checkTaskAvailableForCurrentUser: CoCreateInstance(CLSID_CTaskScheduler) failed "
             L"with HRESULT '0x%lX' ('%S')",
-            hex(hr), _com_error(hr).ErrorMessage());
+            hex(hr), _com_error(hr));
         return false;
     }
     if (!scheduler)
@@ -495,7 +514,7 @@ _enum_CheckConfigurationScheduledTaskResult CScheduledTaskHelper::checkScheduled
         logLine(kFailure,
                 L"CScheduledTaskHelper::checkScheduledTask: CoCreateInstance(CLSID_CTaskScheduler) failed with HRESULT "
                 L"'0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return eCAN_NOT_ACCESS_SERVICE;
     }
     if (!scheduler)
@@ -553,7 +572,7 @@ _enum_CheckConfigurationScheduledTaskResult CScheduledTaskHelper::checkScheduled
     if (FAILED(hr))
     {
         logLine(kFailure, L"CScheduledTaskHelper::checkScheduledTask: GetFlags failed with HRESULT '0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return eUNKNOWN_ERROR;
     }
     if ((flags & TASK_FLAG_RUN_ONLY_IF_LOGGED_ON) == 0)
@@ -570,7 +589,7 @@ _enum_CheckConfigurationScheduledTaskResult CScheduledTaskHelper::checkScheduled
     if (FAILED(hr))
     {
         logLine(kFailure, L"CScheduledTaskHelper::checkScheduledTask: GetParameters failed with HRESULT '0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return eUNKNOWN_ERROR;
     }
     if (text == nullptr)
@@ -594,7 +613,7 @@ _enum_CheckConfigurationScheduledTaskResult CScheduledTaskHelper::checkScheduled
     {
         logLine(kFailure,
                 L"CScheduledTaskHelper::checkScheduledTask: GetApplicationName failed with HRESULT '0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return eUNKNOWN_ERROR;
     }
     if (text == nullptr)
@@ -622,7 +641,7 @@ _enum_CheckConfigurationScheduledTaskResult CScheduledTaskHelper::checkScheduled
     {
         logLine(kFailure,
                 L"CScheduledTaskHelper::checkScheduledTask: task->GetTrigger failed with HRESULT '0x%lX' ('%S')",
-                hex(hr), _com_error(hr).ErrorMessage());
+                hex(hr), _com_error(hr));
         return eUNKNOWN_ERROR;
     }
     if (!trigger)
