@@ -1088,12 +1088,13 @@ void ToolConfigurationCommand::saveUsersAndApp2App(std::string& written)
             StringUtilities::NumberBuffer text;
             const BSet* user =
                 userSet.findSet(StringUtilities::withNumber(L"User#", static_cast<unsigned int>(i), text));
-            const auto field = [user, &empty](const wchar_t* key, std::size_t length) -> const ACE_WString& {
-                const BData* value = user != nullptr ? user->find(key, length) : nullptr;
+            const auto field = [user, &empty](std::wstring_view key) -> const ACE_WString& {
+                const BData* value = user != nullptr ? user->find(key.data(), key.size()) : nullptr;
                 return value != nullptr && value->type() == BData::eSTRING ? static_cast<const BString*>(value)->value()
                                                                            : empty;
             };
-            m_pUsersUpdater->addUser(field(L"name", 4), field(L"address", 7), field(L"phone", 5));
+            using namespace std::string_view_literals;
+            m_pUsersUpdater->addUser(field(L"name"sv), field(L"address"sv), field(L"phone"sv));
         }
     });
 
