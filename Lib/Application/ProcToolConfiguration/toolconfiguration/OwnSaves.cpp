@@ -1,17 +1,19 @@
 #include "OwnSaves.h"
 
 #include <fstream>
-#include <functional>
 #include <iterator>
+#include <utility>
 
 void OwnSaves::remember(const std::string& path)
 {
-    m_saved[path] = fingerprintOf(path);
+    m_saved[path] = contentOf(path);
 }
 
-void OwnSaves::remember(const std::string& path, const std::string& written)
+void OwnSaves::remember(const std::string& path, std::string&& written)
 {
-    m_saved[path] = fingerprintOfBytes(written);
+    Content& saved = m_saved[path];
+    saved.exists = true;
+    saved.bytes = std::move(written);
 }
 
 bool OwnSaves::isOwnSave(const std::string& path)
@@ -19,29 +21,22 @@ bool OwnSaves::isOwnSave(const std::string& path)
     const auto it = m_saved.find(path);
     if (it == m_saved.end())
         return false;
-    if (it->second == fingerprintOf(path))
+    const Content now = contentOf(path);
+    if (now.exists == it->second.exists && now.bytes == it->second.bytes)
         return true;
     m_saved.erase(it);
     return false;
 }
 
-OwnSaves::Fingerprint OwnSaves::fingerprintOf(const std::string& path)
+OwnSaves::Content OwnSaves::contentOf(const std::string& path)
 {
-    Fingerprint fingerprint;
+    Content content;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return fingerprint;
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fingerprint = fingerprintOfBytes(content);
-    fingerprint.exists = !in.bad();
-    return fingerprint;
-}
-
-OwnSaves::Fingerprint OwnSaves::fingerprintOfBytes(const std::string& content)
-{
-    Fingerprint fingerprint;
-    fingerprint.exists = true;
-    fingerprint.size = content.size();
-    fingerprint.hash = std::hash<std::string>()(content);
-    return fingerprint;
+        return content;
+    content.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    content.exists = !in.bad();
+    if (!content.exists)
+        content.bytes.clear();
+    return content;
 }

@@ -935,18 +935,18 @@ void ToolConfigurationCommand::onOKButtonClicked()
     ACE_WString updatePath = readPath(kUpdateFileDefault, kUpdateFileUri);
     if (updatePath.is_empty())
         updatePath = kUpdateFileDefault;
-    const std::pair<ACE_WString, const std::string*> saves[] = {
+    const std::pair<ACE_WString, std::string*> saves[] = {
         {readPath(kWorkshopFileDefault, kWorkshopFileUri), &workshopWritten},
         {readPath(kUsersFileDefault, kUsersFileUri), &usersWritten},
         {updatePath, &updateWritten}};
     for (const auto& save : saves)
     {
-        // The fingerprint comes from the bytes just written; a file not saved is read as it is.
+        // The bytes just written are kept as they are; a file not saved is read as it is.
         const std::string path = WideString::toUtf8(save.first);
         if (save.second->empty())
             m_ownSaves.remember(path);
         else
-            m_ownSaves.remember(path, *save.second);
+            m_ownSaves.remember(path, std::move(*save.second));
     }
 
     SmartProxy<PMediator> mediator;
