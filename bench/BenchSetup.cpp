@@ -40,10 +40,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -186,8 +187,9 @@ pugi::xml_node nextElement(pugi::xml_node element, const pugi::xml_node& root)
 using Values = BenchSetup::Values;
 
 // The least a load into the values' representation does: read and parse the file, then make
-// one heap object per value and an ACE_WString owning each key and each string's text, in a flat
-// list (no nesting, no checks), appended to `values` (which grows once, to hold them all).
+// one heap object per value and an ACE_WString owning each string's text, each key kept as the
+// data library keeps it, in a flat list (no nesting, no checks), appended to `values` (which
+// grows once, to hold them all).
 void floorLoad(const std::string& path, Values& values)
 {
     pugi::xml_document document;
@@ -233,10 +235,8 @@ void floorLoad(const std::string& path, Values& values)
             value = std::make_unique<BBool>(text[0] == 't');
             break;
         }
-        // The key made in place: a wide string cannot be moved, only copied.
         const std::size_t keyLength = decode(element.attribute("key").value());
-        values.emplace_back(std::piecewise_construct, std::forward_as_tuple(wide.data(), keyLength),
-                            std::forward_as_tuple(std::move(value)));
+        values.emplace_back(wide.data(), keyLength, std::move(value));
     }
     if (values.size() != count)
         std::abort();
@@ -610,6 +610,30 @@ void BenchSetup::saveTypedValueFile()
 {
     if (!m_typed.save(w(m_typedCopyPath), false))
         std::abort();
+}
+
+BenchSetup::Value::Value(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> data)
+    : value(std::move(data))
+{
+    if (length < std::size(inlineKey))
+    {
+        std::wmemcpy(inlineKey, keyText, length);
+        inlineKey[length] = L'\0';
+        key.set(inlineKey, length, false);
+    }
+    else
+        key.set(keyText, length, true);
+}
+
+BenchSetup::Value::Value(Value&& other) noexcept : value(std::move(other.value))
+{
+    if (other.key.fast_rep() == other.inlineKey)
+    {
+        std::wmemcpy(inlineKey, other.inlineKey, std::size(inlineKey));
+        key.set(inlineKey, other.key.length(), false);
+    }
+    else
+        key.swap(other.key);
 }
 
 void BenchSetup::parseTypedValueFileLowerBound()

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,8 +37,21 @@ public:
         Update
     };
 
+    // A key and its value as the data library keeps them: a key of up to 15 characters is copied
+    // into the entry itself, a longer one owns its text.
+    struct Value
+    {
+        Value(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> data);
+        // Only for the vector's sake: the floor cases size their lists before filling them.
+        Value(Value&& other) noexcept;
+        Value& operator=(Value&&) = delete;
+
+        wchar_t inlineKey[16];
+        ACE_WString key;
+        std::unique_ptr<BData> value;
+    };
     // Keys and values in a flat list: the floor cases' representation of what they load.
-    using Values = std::vector<std::pair<ACE_WString, std::unique_ptr<BData>>>;
+    using Values = std::vector<Value>;
 
     explicit BenchSetup(int brands);
     ~BenchSetup();

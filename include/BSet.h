@@ -77,7 +77,7 @@ public:
     BSet& editSet(const ACE_WString& key);
 
     // Ordered access, for walking a set without copying it. Out of range gives an empty key
-    // and an empty string value.
+    // and an empty string value. A key read this way is valid until the set next changes.
     const ACE_WString& keyAt(int index) const;
     const BData& valueAt(int index) const;
 
@@ -89,12 +89,21 @@ private:
 
     struct Entry
     {
-        Entry(const ACE_WString& key, std::unique_ptr<BData> value);
-        // An entry with an empty key.
-        explicit Entry(std::unique_ptr<BData> value);
+        // Keys of up to this many characters are kept in the entry itself, `key` referring to
+        // them; longer keys own their text.
+        static constexpr std::size_t kInlineKey = 15;
+
+        Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> value);
         Entry(Entry&& other) noexcept;
         Entry& operator=(Entry&& other) noexcept;
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
 
+        bool hasInlineKey() const;
+        // Copies a key of at most kInlineKey characters into the entry.
+        void setInlineKey(const wchar_t* keyText, std::size_t length);
+
+        wchar_t inlineKey[kInlineKey + 1];
         ACE_WString key;
         std::unique_ptr<BData> value;
     };
@@ -103,8 +112,8 @@ private:
     int indexOf(const ACE_WString& key) const;
     // Position of the key, or -1. `hash` is set when the set is indexed, for a following append.
     int lookUp(const wchar_t* key, std::size_t length, std::size_t& hash) const;
-    // Appends a key known to be absent, taking its text (`key` is left empty); `hash` from lookUp.
-    void append(ACE_WString& key, std::unique_ptr<BData> value, std::size_t hash);
+    // Appends a key known to be absent, copying its `length` characters; `hash` from lookUp.
+    void append(const wchar_t* key, std::size_t length, std::unique_ptr<BData> value, std::size_t hash);
     void insertIntoIndex(int position, std::size_t hash);
     // Stores `value` as a `Kind` under `key`.
     template <typename Kind, typename Value>

@@ -57,31 +57,57 @@ BSet::BSet(int sizeHint)
     m_entries.reserve(static_cast<std::size_t>(std::clamp(sizeHint, 0, 1024)));
 }
 
-BSet::Entry::Entry(const ACE_WString& key, std::unique_ptr<BData> value) : key(key), value(std::move(value))
+BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> value) : value(std::move(value))
 {
-}
-
-BSet::Entry::Entry(std::unique_ptr<BData> value) : value(std::move(value))
-{
+    if (length <= kInlineKey)
+        setInlineKey(keyText, length);
+    else
+        key.set(keyText, length, true);
 }
 
 BSet::Entry::Entry(Entry&& other) noexcept : value(std::move(other.value))
 {
-    key.swap(other.key);
+    if (other.hasInlineKey())
+        setInlineKey(other.inlineKey, other.key.length());
+    else
+        key.swap(other.key);
 }
 
 BSet::Entry& BSet::Entry::operator=(Entry&& other) noexcept
 {
-    key.swap(other.key);
+    if (this == &other)
+        return *this;
+    if (other.hasInlineKey())
+        setInlineKey(other.inlineKey, other.key.length());
+    else
+    {
+        key.swap(other.key);
+        // Frees the text this entry owned, or forgets this entry's inline key.
+        other.key.clear(true);
+    }
     value = std::move(other.value);
     return *this;
+}
+
+bool BSet::Entry::hasInlineKey() const
+{
+    return key.fast_rep() == inlineKey;
+}
+
+void BSet::Entry::setInlineKey(const wchar_t* keyText, std::size_t length)
+{
+    if (keyText != inlineKey)
+        std::wmemcpy(inlineKey, keyText, length);
+    inlineKey[length] = L'\0';
+    // Refers to the copy without owning it; an owned text is freed.
+    key.set(inlineKey, length, false);
 }
 
 BSet::BSet(const BSet& other) : BData(other), m_index(other.m_index)
 {
     m_entries.reserve(other.m_entries.size());
     for (const auto& entry : other.m_entries)
-        m_entries.emplace_back(entry.key, entry.value->clone());
+        m_entries.emplace_back(entry.key.fast_rep(), entry.key.length(), entry.value->clone());
 }
 
 BSet& BSet::operator=(const BSet& other)
@@ -249,8 +275,7 @@ int BSet::put(const ACE_WString& key, std::unique_ptr<BData> value)
         m_entries[static_cast<std::size_t>(index)].value = std::move(value);
         return eOK;
     }
-    ACE_WString copy(key);
-    append(copy, std::move(value), hash);
+    append(key.fast_rep(), key.length(), std::move(value), hash);
     return eOK;
 }
 
@@ -261,8 +286,7 @@ int BSet::writeTyped(const ACE_WString& key, const Value& value)
     const int index = lookUp(key.fast_rep(), key.length(), hash);
     if (index < 0)
     {
-        ACE_WString copy(key);
-        append(copy, std::make_unique<Kind>(value), hash);
+        append(key.fast_rep(), key.length(), std::make_unique<Kind>(value), hash);
         return eOK;
     }
     std::unique_ptr<BData>& stored = m_entries[static_cast<std::size_t>(index)].value;
@@ -344,8 +368,7 @@ BSet& BSet::editSet(const ACE_WString& key)
     }
     auto created = std::make_unique<BSet>();
     BSet& result = *created;
-    ACE_WString copy(key);
-    append(copy, std::move(created), hash);
+    append(key.fast_rep(), key.length(), std::move(created), hash);
     return result;
 }
 
@@ -404,10 +427,9 @@ int BSet::lookUp(const wchar_t* key, std::size_t length, std::size_t& hash) cons
     }
 }
 
-void BSet::append(ACE_WString& key, std::unique_ptr<BData> value, std::size_t hash)
+void BSet::append(const wchar_t* key, std::size_t length, std::unique_ptr<BData> value, std::size_t hash)
 {
-    m_entries.emplace_back(std::move(value));
-    m_entries.back().key.swap(key);
+    m_entries.emplace_back(key, length, std::move(value));
     if (m_index.empty())
     {
         if (m_entries.size() >= kIndexFrom)

@@ -105,12 +105,12 @@ bool elementText(const pugi::xml_node& element, XmlSetCodec::Buffers& buffers, c
     return true;
 }
 
-// `size` bytes of UTF-8 at `data` decoded into `buffers.wide`; returns the character count.
-std::size_t decodeText(const char* data, std::size_t size, XmlSetCodec::Buffers& buffers)
+// `size` bytes of UTF-8 at `data` decoded into `wide`; returns the character count.
+std::size_t decodeText(const char* data, std::size_t size, std::wstring& wide)
 {
-    if (buffers.wide.size() < size)
-        buffers.wide.resize(size);
-    return Utf8Codec::decodeInto(data, size, &buffers.wide[0]);
+    if (wide.size() < size)
+        wide.resize(size);
+    return Utf8Codec::decodeInto(data, size, &wide[0]);
 }
 
 // The text between `first` and `last` without XML spaces at either end.
@@ -266,7 +266,7 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
     }
     if (kind == BData::eSTRING)
     {
-        const std::size_t length = decodeText(data, size, buffers);
+        const std::size_t length = decodeText(data, size, buffers.wide);
         return std::make_unique<BString>(buffers.wide.data(), length);
     }
     if (kind == BData::eINT)
@@ -560,30 +560,28 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
             return false;
         }
         const char* keyText = keyAttribute.value();
-        const std::size_t keyLength = decodeText(keyText, std::strlen(keyText), buffers);
+        const std::size_t keyLength = decodeText(keyText, std::strlen(keyText), buffers.key);
         std::size_t hash = 0;
-        if (out.lookUp(buffers.wide.data(), keyLength, hash) >= 0)
+        if (out.lookUp(buffers.key.data(), keyLength, hash) >= 0)
         {
             error = std::string("duplicate key '") + keyText + "'";
             return false;
         }
-        ACE_WString key(buffers.wide.data(), keyLength);
-        std::unique_ptr<BData> value;
         const int kind = kindOf(child.name());
         if (kind == BData::eSET)
         {
+            // Stored before it is filled: its children reuse the key buffer.
             auto nested = std::make_unique<BSet>();
-            if (!parseChildren(child, *nested, depth + 1, buffers, error))
+            BSet& filled = *nested;
+            out.append(buffers.key.data(), keyLength, std::move(nested), hash);
+            if (!parseChildren(child, filled, depth + 1, buffers, error))
                 return false;
-            value = std::move(nested);
+            continue;
         }
-        else
-        {
-            value = parseScalar(child, kind, buffers, error);
-            if (!value)
-                return false;
-        }
-        out.append(key, std::move(value), hash);
+        std::unique_ptr<BData> value = parseScalar(child, kind, buffers, error);
+        if (!value)
+            return false;
+        out.append(buffers.key.data(), keyLength, std::move(value), hash);
     }
     return true;
 }

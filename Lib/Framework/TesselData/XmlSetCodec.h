@@ -28,6 +28,7 @@ public:
     {
         std::string text;
         std::wstring wide;
+        std::wstring key;
     };
 
 private:

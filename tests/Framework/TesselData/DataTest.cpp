@@ -62,8 +62,15 @@ TEST(BSet, KeepsInsertionOrderReplacesInPlaceAndCopiesDeeply)
     EXPECT_FALSE(set.contains(L"self"_w));
 }
 
-// Sets small and large (large ones are indexed) find every key after inserts, a removal, a copy
-// and a move.
+// Key `i` of the tests below: its length runs from 2 to past 20 characters, so short and long
+// keys alternate.
+ACE_WString numberedKey(int i)
+{
+    return wide(std::string(static_cast<std::size_t>(i % 19), '.') + "k" + std::to_string(i));
+}
+
+// Sets small and large (large ones are indexed), with short and long keys mixed, find every key
+// and keep their order after inserts, removals, a copy, a move and a move assignment.
 TEST(BSet, FindsEveryKeyAtAnySize)
 {
     for (const int size : {1, 15, 16, 17, 40, 300})
@@ -71,22 +78,39 @@ TEST(BSet, FindsEveryKeyAtAnySize)
         SCOPED_TRACE(size);
         BSet set;
         for (int i = 0; i < size; ++i)
-            set.setInt(wide("k" + std::to_string(i)), i);
-        set.setInt(L"k0"_w, -1); // replaced in place, not added
+            set.setInt(numberedKey(i), i);
+        set.setInt(numberedKey(0), -1); // replaced in place, not added
         ASSERT_EQ(set.size(), size);
-        EXPECT_EQ(BDataUtilities::removeBSetSubElement(set, wide("k" + std::to_string(size / 2))), 0);
+        const auto removed = [size](int i) { return size > 1 && (i == size / 2 || i == size - 2); };
+        for (int i = 0; i < size; ++i)
+        {
+            if (removed(i))
+            {
+                EXPECT_EQ(BDataUtilities::removeBSetSubElement(set, numberedKey(i)), 0);
+            }
+        }
         BSet copy(set);
         const BSet moved(std::move(copy));
-        for (const BSet* each : {static_cast<const BSet*>(&set), &moved})
+        BSet assigned;
+        assigned.setInt(L"a key longer than the short ones"_w, 1);
+        assigned = BSet(moved);
+        const BSet* const all[] = {&set, &moved, &assigned};
+        for (const BSet* each : all)
         {
+            int position = 0;
             for (int i = 0; i < size; ++i)
             {
                 long value = 0;
-                const int code = each->getInt(wide("k" + std::to_string(i)), value);
-                EXPECT_EQ(code, i == size / 2 ? BSet::eNO_SUCH_KEY : BSet::eOK) << i;
+                const int code = each->getInt(numberedKey(i), value);
+                EXPECT_EQ(code, removed(i) ? BSet::eNO_SUCH_KEY : BSet::eOK) << i;
                 EXPECT_TRUE(code != BSet::eOK || value == (i == 0 ? -1 : i)) << i;
+                if (!removed(i))
+                {
+                    EXPECT_TRUE(each->keyAt(position++) == numberedKey(i)) << i;
+                }
             }
-            EXPECT_FALSE(each->contains(L"k"_w) || each->contains(wide("k" + std::to_string(size))));
+            EXPECT_EQ(position, each->size());
+            EXPECT_FALSE(each->contains(L"k"_w) || each->contains(numberedKey(size)));
         }
     }
 }

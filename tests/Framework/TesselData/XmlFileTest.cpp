@@ -23,6 +23,11 @@ BSet sampleSet()
     user.setSet(L"empty"_w, BSet());
     user.setBool(L"no"_w, false);
     set.setSet(L"User#0"_w, user);
+    // Nested sets under keys too long to be kept with their entry, holding such keys themselves.
+    BSet deep;
+    deep.setString(L"a key of more than fifteen characters"_w, L"x"_w);
+    deep.setSet(L"User#0"_w, user);
+    set.setSet(L"a set under a key of more than fifteen characters"_w, deep);
     set.setString(L"lines"_w, L"one\ntwo\r\nthree\r"_w);
     set.setString(L"markup"_w, L"<a href=\"x\">&amp; 'q'</a> ]]> \x01\x1f\x7f"_w);
     set.setString(L"k\u00e9y <&> \"q\" \t\n"_w, L""_w);
