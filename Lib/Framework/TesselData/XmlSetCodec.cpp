@@ -536,6 +536,11 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
         error = "sets nested deeper than " + std::to_string(kMaxDepth);
         return false;
     }
+    // Room for every value at once: nested sets are made without any.
+    std::size_t elements = 0;
+    for (pugi::xml_node child = container.first_child(); child; child = child.next_sibling())
+        elements += child.type() == pugi::node_element ? 1 : 0;
+    out.m_entries.reserve(out.m_entries.size() + elements);
     for (pugi::xml_node child = container.first_child(); child; child = child.next_sibling())
     {
         const auto type = child.type();
@@ -571,7 +576,7 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
         if (kind == BData::eSET)
         {
             // Stored before it is filled: its children reuse the key buffer.
-            auto nested = std::make_unique<BSet>();
+            auto nested = std::make_unique<BSet>(0);
             BSet& filled = *nested;
             out.append(buffers.key.data(), keyLength, std::move(nested), hash);
             if (!parseChildren(child, filled, depth + 1, buffers, error))
