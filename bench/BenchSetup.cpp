@@ -37,6 +37,7 @@
 
 #include <ini.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,15 @@ pugi::xml_node nextElement(pugi::xml_node element, const pugi::xml_node& root)
 
 using Values = BenchSetup::Values;
 
+// The number at the start of `text`, read as the data library reads numbers.
+template <typename T>
+T number(const char* text)
+{
+    T value = 0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
 // The least a load into the values' representation does: read and parse the file, then make
 // one heap object per value and an ACE_WString owning each string's text, each key kept as the
 // data library keeps it, in a flat list (no nesting, no checks), appended to `values` (which
@@ -226,10 +236,10 @@ void floorLoad(const std::string& path, Values& values)
             }
             break;
         case 'I':
-            value = std::make_unique<BInt>(std::strtol(text, nullptr, 10));
+            value = std::make_unique<BInt>(number<long>(text));
             break;
         case 'D':
-            value = std::make_unique<BDouble>(std::strtod(text, nullptr));
+            value = std::make_unique<BDouble>(number<double>(text));
             break;
         default:
             value = std::make_unique<BBool>(text[0] == 't');
