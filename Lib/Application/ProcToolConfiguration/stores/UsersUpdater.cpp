@@ -71,6 +71,21 @@ bool enter(bool loaded, const wchar_t* prefix)
     return loaded;
 }
 
+// The keys of the users list and of its slots' fields, referring to their literals; made once.
+struct ListKeys
+{
+    ACE_WString users = StringUtilities::view(kUsers);
+    ACE_WString name = StringUtilities::view(kName);
+    ACE_WString address = StringUtilities::view(kAddress);
+    ACE_WString telephone = StringUtilities::view(kTelephone);
+};
+
+const ListKeys& listKeys()
+{
+    static const ListKeys keys;
+    return keys;
+}
+
 // "user" followed by the slot number in decimal, written into `text`; returns its length.
 std::size_t writeSlotKey(unsigned int slot, wchar_t (&text)[16])
 {
@@ -123,11 +138,11 @@ bool isUsedName(const ACE_WString& name)
 // The number of consecutive used slots from slot `from` + 1 on, plus `from`.
 unsigned int countUsedSlots(const BSet& content, unsigned int from)
 {
-    const BSet* users = content.findSet(StringUtilities::view(kUsers));
+    const BSet* users = content.findSet(listKeys().users);
     unsigned int count = from;
     if (users == nullptr)
         return count;
-    const ACE_WString nameKey = StringUtilities::view(kName);
+    const ACE_WString& nameKey = listKeys().name;
     while (count < kMaxUserCount)
     {
         wchar_t text[16];
@@ -281,10 +296,11 @@ bool UsersUpdater::addUser(const ACE_WString& name, const ACE_WString& address, 
         return false;
     }
     wchar_t text[16];
-    BSet& slot = m_content.editSet(StringUtilities::view(kUsers)).editSet(slotKey(count + 1, text));
-    slot.setString(StringUtilities::view(kName), name);
-    slot.setString(StringUtilities::view(kAddress), address);
-    slot.setString(StringUtilities::view(kTelephone), phone);
+    const ListKeys& keys = listKeys();
+    BSet& slot = m_content.editSet(keys.users).editSet(slotKey(count + 1, text));
+    slot.setString(keys.name, name);
+    slot.setString(keys.address, address);
+    slot.setString(keys.telephone, phone);
     // Filling a gap joins the used slots after it.
     if (isUsedName(name))
         m_userCount = countUsedSlots(m_content, count + 1);
@@ -295,18 +311,16 @@ bool UsersUpdater::removeAllUsers()
 {
     if (!enter(m_loaded, L"[bool UsersUpdater::removeAllUsers()]"))
         return false;
-    BSet& users = m_content.editSet(StringUtilities::view(kUsers));
-    const ACE_WString nameKey = StringUtilities::view(kName);
-    const ACE_WString addressKey = StringUtilities::view(kAddress);
-    const ACE_WString telephoneKey = StringUtilities::view(kTelephone);
+    const ListKeys& keys = listKeys();
+    BSet& users = m_content.editSet(keys.users);
     const ACE_WString freeMark(kFreeSlot);
     for (unsigned int number = 1; number <= kMaxUserCount; ++number)
     {
         wchar_t text[16];
         BSet& slot = users.editSet(slotKey(number, text));
-        slot.setString(nameKey, freeMark);
-        slot.setString(addressKey, freeMark);
-        slot.setString(telephoneKey, freeMark);
+        slot.setString(keys.name, freeMark);
+        slot.setString(keys.address, freeMark);
+        slot.setString(keys.telephone, freeMark);
     }
     m_userCount = 0;
     return true;
@@ -321,7 +335,7 @@ bool UsersUpdater::doesUserExist(const ACE_WString& name)
         warn(kDoesUserExistPrefix, L": Empty UserName ");
         return false;
     }
-    const BSet* users = m_content.findSet(StringUtilities::view(kUsers));
+    const BSet* users = m_content.findSet(listKeys().users);
     if (users == nullptr)
         return false;
     for (unsigned int slot = 1; slot <= kMaxUserCount; ++slot)
