@@ -100,7 +100,7 @@ private:
         Entry& operator=(const Entry&) = delete;
 
         bool hasInlineKey() const;
-        // Copies a key of at most kInlineKey characters into the entry.
+        // Copies a key of at most kInlineKey characters, held elsewhere, into the entry.
         void setInlineKey(const wchar_t* keyText, std::size_t length);
 
         wchar_t inlineKey[kInlineKey + 1];

@@ -96,8 +96,7 @@ bool BSet::Entry::hasInlineKey() const
 
 void BSet::Entry::setInlineKey(const wchar_t* keyText, std::size_t length)
 {
-    if (keyText != inlineKey)
-        std::wmemcpy(inlineKey, keyText, length);
+    std::wmemcpy(inlineKey, keyText, length);
     inlineKey[length] = L'\0';
     // Refers to the copy without owning it; an owned text is freed.
     key.set(inlineKey, length, false);

@@ -122,7 +122,7 @@ ACE_WString readString(const BSet* set, const wchar_t* key)
 // A field of slot number `slot` (1 to 20); empty when the slot or the field is missing.
 ACE_WString readSlotField(const BSet& content, unsigned int slot, const wchar_t* field)
 {
-    const BSet* users = content.findSet(kUsers, std::wcslen(kUsers));
+    const BSet* users = content.findSet(listKeys().users);
     if (users == nullptr)
         return ACE_WString();
     wchar_t text[16];
