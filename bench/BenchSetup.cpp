@@ -197,8 +197,8 @@ T number(const char* text)
 }
 
 // The least a load into the values' representation does: read and parse the file, then make
-// one heap object per value and an ACE_WString owning each string's text, each key kept as the
-// data library keeps it, in a flat list (no nesting, no checks), appended to `values` (which
+// each value (a heap object for a set, an ACE_WString owning each string's text) and key as the
+// data library keeps them, in a flat list (no nesting, no checks), appended to `values` (which
 // grows once, to hold them all).
 void floorLoad(const std::string& path, Values& values)
 {
@@ -223,7 +223,8 @@ void floorLoad(const std::string& path, Values& values)
     {
         const char* const name = element.name();
         const char* const text = element.child_value();
-        std::unique_ptr<BData> value;
+        const std::size_t keyLength = decode(element.attribute("key").value());
+        auto& value = values.emplace_back(wide.data(), keyLength).value;
         switch (name[0])
         {
         case 'S':
@@ -232,21 +233,19 @@ void floorLoad(const std::string& path, Values& values)
             else
             {
                 const std::size_t length = decode(text);
-                value = std::make_unique<BString>(wide.data(), length);
+                value.emplace<BString>(wide.data(), length);
             }
             break;
         case 'I':
-            value = std::make_unique<BInt>(number<long>(text));
+            value.emplace<BInt>(number<long>(text));
             break;
         case 'D':
-            value = std::make_unique<BDouble>(number<double>(text));
+            value.emplace<BDouble>(number<double>(text));
             break;
         default:
-            value = std::make_unique<BBool>(text[0] == 't');
+            value.emplace<BBool>(text[0] == 't');
             break;
         }
-        const std::size_t keyLength = decode(element.attribute("key").value());
-        values.emplace_back(wide.data(), keyLength, std::move(value));
     }
     if (values.size() != count)
         std::abort();
@@ -622,8 +621,7 @@ void BenchSetup::saveTypedValueFile()
         std::abort();
 }
 
-BenchSetup::Value::Value(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> data)
-    : value(std::move(data))
+BenchSetup::Value::Value(const wchar_t* keyText, std::size_t length)
 {
     if (length < std::size(inlineKey))
     {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "BBool.h"
+#include "BDouble.h"
+#include "BInt.h"
 #include "BSet.h"
+#include "BString.h"
 
 #include <QString>
 
@@ -14,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class CDataManager;
@@ -38,17 +43,18 @@ public:
     };
 
     // A key and its value as the data library keeps them: a key of up to 15 characters is copied
-    // into the entry itself, a longer one owns its text.
+    // into the entry itself, a longer one owns its text; a string, number or flag is kept in the
+    // entry, a set on the heap.
     struct Value
     {
-        Value(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> data);
+        Value(const wchar_t* keyText, std::size_t length);
         // Only for the vector's sake: the floor cases size their lists before filling them.
         Value(Value&& other) noexcept;
         Value& operator=(Value&&) = delete;
 
         wchar_t inlineKey[16];
         ACE_WString key;
-        std::unique_ptr<BData> value;
+        std::variant<std::unique_ptr<BSet>, BString, BInt, BDouble, BBool> value;
     };
     // Keys and values in a flat list: the floor cases' representation of what they load.
     using Values = std::vector<Value>;

@@ -46,7 +46,8 @@ public:
 
     // Copies the value under `key` into `value`, which must be of the same kind.
     int get(const ACE_WString& key, BData& value) const;
-    // The value under `key`, or null.
+    // The value under `key`, or null. A string, number or flag read in place is valid until the
+    // set next changes; a nested set, until it is replaced or removed.
     const BData* find(const ACE_WString& key) const;
     // The nested set under `key`, read in place; null when absent or of another kind.
     const BSet* findSet(const ACE_WString& key) const;
@@ -77,7 +78,8 @@ public:
     BSet& editSet(const ACE_WString& key);
 
     // Ordered access, for walking a set without copying it. Out of range gives an empty key
-    // and an empty string value. A key read this way is valid until the set next changes.
+    // and an empty string value. A key read this way is valid until the set next changes, and a
+    // value as long as one read with find.
     const ACE_WString& keyAt(int index) const;
     const BData& valueAt(int index) const;
 
@@ -92,20 +94,36 @@ private:
         // Keys of up to this many characters are kept in the entry itself, `key` referring to
         // them; longer keys own their text.
         static constexpr std::size_t kInlineKey = 15;
+        // Room for a string, number or flag made by the set itself, kept in the entry; other
+        // values (sets, and values handed over as objects) live on the heap.
+        static constexpr std::size_t kInlineValue = 48;
 
+        // Takes ownership of `value`.
         Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> value);
+        // Moves in `scalar`, a BString, BInt, BBool or BDouble, keeping it in the entry.
+        Entry(const wchar_t* keyText, std::size_t length, BData&& scalar);
+        // A copy of `other`, key and value.
+        explicit Entry(const Entry& other);
         Entry(Entry&& other) noexcept;
         Entry& operator=(Entry&& other) noexcept;
-        Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
+        ~Entry();
 
         bool hasInlineKey() const;
         // Copies a key of at most kInlineKey characters, held elsewhere, into the entry.
         void setInlineKey(const wchar_t* keyText, std::size_t length);
+        bool hasInlineValue() const;
+        // Replaces the value.
+        void store(std::unique_ptr<BData> newValue);
+        void storeScalar(BData&& scalar);
+        void releaseValue();
 
         wchar_t inlineKey[kInlineKey + 1];
         ACE_WString key;
-        std::unique_ptr<BData> value;
+        alignas(8) unsigned char inlineValue[kInlineValue];
+        std::unique_ptr<BData> owned;
+        // The value: in inlineValue, or owned.
+        BData* value = nullptr;
     };
 
     static std::size_t hashKey(const wchar_t* key, std::size_t length);
@@ -114,6 +132,10 @@ private:
     int lookUp(const wchar_t* key, std::size_t length, std::size_t& hash) const;
     // Appends a key known to be absent, copying its `length` characters; `hash` from lookUp.
     void append(const wchar_t* key, std::size_t length, std::unique_ptr<BData> value, std::size_t hash);
+    // The same for a scalar moved in, as Entry takes it.
+    void append(const wchar_t* key, std::size_t length, BData&& scalar, std::size_t hash);
+    // Enters the last entry, just appended, into the index.
+    void indexLast(std::size_t hash);
     void insertIntoIndex(int position, std::size_t hash);
     // Stores `value` as a `Kind` under `key`.
     template <typename Kind, typename Value>

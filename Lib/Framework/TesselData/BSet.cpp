@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
 
 namespace
 {
@@ -50,6 +51,37 @@ int readTyped(const BSet& set, const ACE_WString& key, Value& value)
     value = static_cast<const Kind*>(found)->value();
     return BSet::eOK;
 }
+
+// Makes in `storage` a copy of the scalar `from`: a BString, BInt, BBool or BDouble.
+BData* copyScalar(void* storage, const BData& from)
+{
+    switch (from.type())
+    {
+    case BData::eSTRING:
+        return new (storage) BString(static_cast<const BString&>(from));
+    case BData::eINT:
+        return new (storage) BInt(static_cast<const BInt&>(from));
+    case BData::eBOOL:
+        return new (storage) BBool(static_cast<const BBool&>(from));
+    case BData::eDOUBLE:
+        return new (storage) BDouble(static_cast<const BDouble&>(from));
+    case BData::eSET:
+        break;
+    }
+    return nullptr;
+}
+
+// The same, moving the scalar out of `from`: a string hands over its text.
+BData* moveScalar(void* storage, BData&& from)
+{
+    if (from.type() != BData::eSTRING)
+        return copyScalar(storage, from);
+    auto* made = new (storage) BString();
+    ACE_WString text;
+    static_cast<BString&>(from).swap(text);
+    made->swap(text);
+    return made;
+}
 }
 
 BSet::BSet(int sizeHint)
@@ -57,7 +89,9 @@ BSet::BSet(int sizeHint)
     m_entries.reserve(static_cast<std::size_t>(std::clamp(sizeHint, 0, 1024)));
 }
 
-BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> value) : value(std::move(value))
+BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> heldValue)
+    : owned(std::move(heldValue)),
+      value(owned.get())
 {
     if (length <= kInlineKey)
         setInlineKey(keyText, length);
@@ -65,12 +99,34 @@ BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<B
         key.set(keyText, length, true);
 }
 
-BSet::Entry::Entry(Entry&& other) noexcept : value(std::move(other.value))
+BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, BData&& scalar) : Entry(keyText, length, nullptr)
+{
+    static_assert(sizeof(BString) <= kInlineValue && sizeof(BInt) <= kInlineValue && sizeof(BBool) <= kInlineValue &&
+                      sizeof(BDouble) <= kInlineValue && alignof(BString) <= 8,
+                  "a scalar does not fit an entry");
+    value = moveScalar(inlineValue, std::move(scalar));
+}
+
+BSet::Entry::Entry(const Entry& other)
+    : Entry(other.key.fast_rep(), other.key.length(), other.hasInlineValue() ? nullptr : other.value->clone())
+{
+    if (other.hasInlineValue())
+        value = copyScalar(inlineValue, *other.value);
+}
+
+BSet::Entry::Entry(Entry&& other) noexcept
 {
     if (other.hasInlineKey())
         setInlineKey(other.inlineKey, other.key.length());
     else
         key.swap(other.key);
+    if (other.hasInlineValue())
+        value = moveScalar(inlineValue, std::move(*other.value));
+    else
+    {
+        store(std::move(other.owned));
+        other.value = nullptr;
+    }
 }
 
 BSet::Entry& BSet::Entry::operator=(Entry&& other) noexcept
@@ -85,13 +141,50 @@ BSet::Entry& BSet::Entry::operator=(Entry&& other) noexcept
         // Frees the text this entry owned, or forgets this entry's inline key.
         other.key.clear(true);
     }
-    value = std::move(other.value);
+    if (other.hasInlineValue())
+        storeScalar(std::move(*other.value));
+    else
+    {
+        store(std::move(other.owned));
+        other.value = nullptr;
+    }
     return *this;
+}
+
+BSet::Entry::~Entry()
+{
+    releaseValue();
 }
 
 bool BSet::Entry::hasInlineKey() const
 {
     return key.fast_rep() == inlineKey;
+}
+
+bool BSet::Entry::hasInlineValue() const
+{
+    return value != nullptr && value != owned.get();
+}
+
+void BSet::Entry::store(std::unique_ptr<BData> newValue)
+{
+    releaseValue();
+    owned = std::move(newValue);
+    value = owned.get();
+}
+
+void BSet::Entry::storeScalar(BData&& scalar)
+{
+    releaseValue();
+    value = moveScalar(inlineValue, std::move(scalar));
+}
+
+void BSet::Entry::releaseValue()
+{
+    if (hasInlineValue())
+        value->~BData();
+    owned.reset();
+    value = nullptr;
 }
 
 void BSet::Entry::setInlineKey(const wchar_t* keyText, std::size_t length)
@@ -106,7 +199,7 @@ BSet::BSet(const BSet& other) : BData(other), m_index(other.m_index)
 {
     m_entries.reserve(other.m_entries.size());
     for (const auto& entry : other.m_entries)
-        m_entries.emplace_back(entry.key.fast_rep(), entry.key.length(), entry.value->clone());
+        m_entries.emplace_back(entry);
 }
 
 BSet& BSet::operator=(const BSet& other)
@@ -243,7 +336,7 @@ const BData* BSet::find(const wchar_t* key, std::size_t length) const
 {
     std::size_t hash = 0;
     const int index = lookUp(key, length, hash);
-    return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].value.get();
+    return index < 0 ? nullptr : m_entries[static_cast<std::size_t>(index)].value;
 }
 
 const BSet* BSet::findSet(const wchar_t* key, std::size_t length) const
@@ -271,7 +364,7 @@ int BSet::put(const ACE_WString& key, std::unique_ptr<BData> value)
     const int index = lookUp(key.fast_rep(), key.length(), hash);
     if (index >= 0)
     {
-        m_entries[static_cast<std::size_t>(index)].value = std::move(value);
+        m_entries[static_cast<std::size_t>(index)].store(std::move(value));
         return eOK;
     }
     append(key.fast_rep(), key.length(), std::move(value), hash);
@@ -285,15 +378,15 @@ int BSet::writeTyped(const ACE_WString& key, const Value& value)
     const int index = lookUp(key.fast_rep(), key.length(), hash);
     if (index < 0)
     {
-        append(key.fast_rep(), key.length(), std::make_unique<Kind>(value), hash);
+        append(key.fast_rep(), key.length(), Kind(value), hash);
         return eOK;
     }
-    std::unique_ptr<BData>& stored = m_entries[static_cast<std::size_t>(index)].value;
+    Entry& entry = m_entries[static_cast<std::size_t>(index)];
     // A value of the same kind is overwritten in place, reusing its storage.
-    if (stored->type() == KindOf<Kind>::type)
-        static_cast<Kind&>(*stored).set(value);
+    if (entry.value->type() == KindOf<Kind>::type)
+        static_cast<Kind&>(*entry.value).set(value);
     else
-        stored = std::make_unique<Kind>(value);
+        entry.storeScalar(Kind(value));
     return eOK;
 }
 
@@ -360,10 +453,10 @@ BSet& BSet::editSet(const ACE_WString& key)
     const int index = lookUp(key.fast_rep(), key.length(), hash);
     if (index >= 0)
     {
-        std::unique_ptr<BData>& value = m_entries[static_cast<std::size_t>(index)].value;
-        if (value->type() != eSET)
-            value = std::make_unique<BSet>();
-        return static_cast<BSet&>(*value);
+        Entry& entry = m_entries[static_cast<std::size_t>(index)];
+        if (entry.value->type() != eSET)
+            entry.store(std::make_unique<BSet>());
+        return static_cast<BSet&>(*entry.value);
     }
     auto created = std::make_unique<BSet>();
     BSet& result = *created;
@@ -429,6 +522,17 @@ int BSet::lookUp(const wchar_t* key, std::size_t length, std::size_t& hash) cons
 void BSet::append(const wchar_t* key, std::size_t length, std::unique_ptr<BData> value, std::size_t hash)
 {
     m_entries.emplace_back(key, length, std::move(value));
+    indexLast(hash);
+}
+
+void BSet::append(const wchar_t* key, std::size_t length, BData&& scalar, std::size_t hash)
+{
+    m_entries.emplace_back(key, length, std::move(scalar));
+    indexLast(hash);
+}
+
+void BSet::indexLast(std::size_t hash)
+{
     if (m_index.empty())
     {
         if (m_entries.size() >= kIndexFrom)

@@ -253,8 +253,11 @@ bool parseNumber(const char* data, std::size_t size, T& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlSetCodec::Buffers& buffers,
-                                   std::string& error)
+// Reads the scalar `element` and hands it to `store` as a BString, BInt, BDouble or BBool to move
+// from. False, with `error` set, for a value that cannot be read.
+template <typename Store>
+bool parseScalar(const pugi::xml_node& element, int kind, XmlSetCodec::Buffers& buffers, std::string& error,
+                 Store&& store)
 {
     const char* name = element.name();
     const char* data = nullptr;
@@ -262,12 +265,13 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
     if (!elementText(element, buffers, data, size))
     {
         error = std::string("element <") + name + "> holds child elements";
-        return nullptr;
+        return false;
     }
     if (kind == BData::eSTRING)
     {
         const std::size_t length = decodeText(data, size, buffers.wide);
-        return std::make_unique<BString>(buffers.wide.data(), length);
+        store(BString(buffers.wide.data(), length));
+        return true;
     }
     if (kind == BData::eINT)
     {
@@ -275,9 +279,10 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
         if (!parseNumber(data, size, value))
         {
             error = "bad Int value '" + std::string(data, size) + "'";
-            return nullptr;
+            return false;
         }
-        return std::make_unique<BInt>(value);
+        store(BInt(value));
+        return true;
     }
     if (kind == BData::eDOUBLE)
     {
@@ -285,9 +290,10 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
         if (!parseNumber(data, size, value))
         {
             error = "bad Double value '" + std::string(data, size) + "'";
-            return nullptr;
+            return false;
         }
-        return std::make_unique<BDouble>(value);
+        store(BDouble(value));
+        return true;
     }
     if (kind == BData::eBOOL)
     {
@@ -299,12 +305,13 @@ std::unique_ptr<BData> parseScalar(const pugi::xml_node& element, int kind, XmlS
         if (!isTrue && !(length == 5 && std::memcmp(first, "false", 5) == 0))
         {
             error = "bad Bool value '" + std::string(data, size) + "'";
-            return nullptr;
+            return false;
         }
-        return std::make_unique<BBool>(isTrue);
+        store(BBool(isTrue));
+        return true;
     }
     error = std::string("unknown element <") + name + ">";
-    return nullptr;
+    return false;
 }
 
 // Builds the document text through a small buffer appended to it in blocks, so that the many
@@ -583,10 +590,9 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
                 return false;
             continue;
         }
-        std::unique_ptr<BData> value = parseScalar(child, kind, buffers, error);
-        if (!value)
+        const auto store = [&](BData&& value) { out.append(buffers.key.data(), keyLength, std::move(value), hash); };
+        if (!parseScalar(child, kind, buffers, error, store))
             return false;
-        out.append(buffers.key.data(), keyLength, std::move(value), hash);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -69,19 +70,50 @@ ACE_WString numberedKey(int i)
     return wide(std::string(static_cast<std::size_t>(i % 19), '.') + "k" + std::to_string(i));
 }
 
-// Sets small and large (large ones are indexed), with short and long keys mixed, find every key
-// and keep their order after inserts, removals, a copy, a move and a move assignment.
+// Value `i` of the tests below: strings, numbers and nested sets in turn, so that values kept in
+// a set's entries and on the heap mix. Values 0 and 2 are replaced by another kind.
+void storeValue(BSet& set, int i)
+{
+    const ACE_WString text = wide("value " + std::to_string(i));
+    if (i % 3 == 0)
+        set.setString(numberedKey(i), text);
+    else if (i % 3 == 1)
+        set.setInt(numberedKey(i), i);
+    else
+    {
+        BSet nested;
+        nested.setString(L"n"_w, text);
+        set.setSet(numberedKey(i), std::move(nested));
+    }
+}
+
+std::unique_ptr<BData> expectedValue(int i)
+{
+    if (i == 0)
+        return std::make_unique<BInt>(-1);
+    if (i == 2)
+        return std::make_unique<BString>(L"was a set"_w);
+    BSet probe;
+    storeValue(probe, i);
+    return probe.valueAt(0).clone();
+}
+
+// Sets small and large (large ones are indexed), with short and long keys and all kinds of
+// values mixed, find every key and value and keep their order after inserts, replacements,
+// removals, a copy, a move and a move assignment.
 TEST(BSet, FindsEveryKeyAtAnySize)
 {
-    for (const int size : {1, 15, 16, 17, 40, 300})
+    for (const int size : {3, 15, 16, 17, 40, 300})
     {
         SCOPED_TRACE(size);
         BSet set;
         for (int i = 0; i < size; ++i)
-            set.setInt(numberedKey(i), i);
-        set.setInt(numberedKey(0), -1); // replaced in place, not added
+            storeValue(set, i);
+        // Replaced in place, not added.
+        set.setInt(numberedKey(0), -1);
+        set.setString(numberedKey(2), L"was a set"_w);
         ASSERT_EQ(set.size(), size);
-        const auto removed = [size](int i) { return size > 1 && (i == size / 2 || i == size - 2); };
+        const auto removed = [size](int i) { return i == size / 2 || i == size - 2; };
         for (int i = 0; i < size; ++i)
         {
             if (removed(i))
@@ -100,10 +132,9 @@ TEST(BSet, FindsEveryKeyAtAnySize)
             int position = 0;
             for (int i = 0; i < size; ++i)
             {
-                long value = 0;
-                const int code = each->getInt(numberedKey(i), value);
-                EXPECT_EQ(code, removed(i) ? BSet::eNO_SUCH_KEY : BSet::eOK) << i;
-                EXPECT_TRUE(code != BSet::eOK || value == (i == 0 ? -1 : i)) << i;
+                const BData* value = each->find(numberedKey(i));
+                EXPECT_EQ(value == nullptr, removed(i)) << i;
+                EXPECT_TRUE(value == nullptr || value->equals(*expectedValue(i))) << i;
                 if (!removed(i))
                 {
                     EXPECT_TRUE(each->keyAt(position++) == numberedKey(i)) << i;
