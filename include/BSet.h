@@ -116,6 +116,7 @@ private:
         // Replaces the value.
         void store(std::unique_ptr<BData> newValue);
         void storeScalar(BData&& scalar);
+        // Destroys the value, leaving none.
         void releaseValue();
 
         wchar_t inlineKey[kInlineKey + 1];
