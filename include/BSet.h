@@ -118,6 +118,8 @@ private:
         void storeScalar(BData&& scalar);
         // Destroys the value, leaving none.
         void releaseValue();
+        // Takes over the key and value of `other`, replacing this entry's own.
+        void takeFrom(Entry& other) noexcept;
 
         wchar_t inlineKey[kInlineKey + 1];
         ACE_WString key;

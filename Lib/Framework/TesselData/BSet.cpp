@@ -116,23 +116,18 @@ BSet::Entry::Entry(const Entry& other)
 
 BSet::Entry::Entry(Entry&& other) noexcept
 {
-    if (other.hasInlineKey())
-        setInlineKey(other.inlineKey, other.key.length());
-    else
-        key.swap(other.key);
-    if (other.hasInlineValue())
-        value = moveScalar(inlineValue, std::move(*other.value));
-    else
-    {
-        store(std::move(other.owned));
-        other.value = nullptr;
-    }
+    takeFrom(other);
 }
 
 BSet::Entry& BSet::Entry::operator=(Entry&& other) noexcept
 {
-    if (this == &other)
-        return *this;
+    if (this != &other)
+        takeFrom(other);
+    return *this;
+}
+
+void BSet::Entry::takeFrom(Entry& other) noexcept
+{
     if (other.hasInlineKey())
         setInlineKey(other.inlineKey, other.key.length());
     else
@@ -148,7 +143,6 @@ BSet::Entry& BSet::Entry::operator=(Entry&& other) noexcept
         store(std::move(other.owned));
         other.value = nullptr;
     }
-    return *this;
 }
 
 BSet::Entry::~Entry()
