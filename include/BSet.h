@@ -60,6 +60,9 @@ public:
     int set(const ACE_WString& key, const BData& value);
     // Stores `value` under `key`, taking ownership (no copy). 0 on success; eWRONG_TYPE for null.
     int put(const ACE_WString& key, std::unique_ptr<BData> value);
+    // Moves `value` in under `key`: a string (handing over its text), number or flag is kept in
+    // the set's own entry, a set as setSet(BSet&&) keeps it. `value` must not belong to this set.
+    int put(const ACE_WString& key, BData&& value);
 
     int getString(const ACE_WString& key, ACE_WString& value) const;
     int setString(const ACE_WString& key, const ACE_WString& value);

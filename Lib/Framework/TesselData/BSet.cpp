@@ -15,7 +15,6 @@ bool sameKey(const ACE_WString& stored, const wchar_t* key, std::size_t length)
 {
     return stored.length() == length && std::wmemcmp(stored.fast_rep(), key, length) == 0;
 }
-
 template <typename Kind>
 struct KindOf;
 template <>
@@ -362,6 +361,19 @@ int BSet::put(const ACE_WString& key, std::unique_ptr<BData> value)
         return eOK;
     }
     append(key.fast_rep(), key.length(), std::move(value), hash);
+    return eOK;
+}
+
+int BSet::put(const ACE_WString& key, BData&& value)
+{
+    if (value.type() == eSET)
+        return setSet(key, static_cast<BSet&&>(value));
+    std::size_t hash = 0;
+    const int index = lookUp(key.fast_rep(), key.length(), hash);
+    if (index >= 0)
+        m_entries[static_cast<std::size_t>(index)].storeScalar(std::move(value));
+    else
+        append(key.fast_rep(), key.length(), std::move(value), hash);
     return eOK;
 }
 

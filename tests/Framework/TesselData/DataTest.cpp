@@ -179,6 +179,26 @@ TEST(BSet, MovesInAndEditsNestedSetsInPlace)
     EXPECT_TRUE(m.size() == 20 && m.getInt(L"u3"_w, three) == BSet::eOK && three == 3 && m.contains(L"u19"_w));
     BSet s;
     EXPECT_TRUE(outer.getSet(L"s"_w, s) == BSet::eOK && s.size() == 1);
+
+    // Values moved in as objects: a string hands its text over, a set is moved, and either
+    // replaces a value of another kind at its place.
+    ACE_WString handed(L"handed over"_w);
+    const wchar_t* const characters = handed.fast_rep();
+    BString string;
+    string.swap(handed);
+    EXPECT_EQ(outer.put(L"m"_w, std::move(string)), BSet::eOK);
+    EXPECT_EQ(outer.put(L"z"_w, BDouble(2.5)), BSet::eOK);
+    EXPECT_EQ(outer.put(L"s"_w, std::move(m)), BSet::eOK);
+    EXPECT_TRUE(m.isEmpty()); // NOLINT(bugprone-use-after-move): a moved-in set is left empty
+    EXPECT_EQ(keysOf(outer), "smnewz");
+    const BData* moved = outer.find(L"m"_w);
+    ASSERT_TRUE(moved != nullptr && moved->type() == BData::eSTRING);
+    EXPECT_TRUE(static_cast<const BString*>(moved)->value() == L"handed over"_w &&
+                static_cast<const BString*>(moved)->value().fast_rep() == characters);
+    double ratio = 0;
+    EXPECT_TRUE(outer.getDouble(L"z"_w, ratio) == BSet::eOK && ratio == 2.5);
+    EXPECT_TRUE(outer.findSet(L"s"_w) != nullptr && outer.findSet(L"s"_w)->size() == 20 &&
+                outer.findSet(L"s"_w)->contains(L"u19"_w));
 }
 
 TEST(BSet, TypedReadsReportCodesAndLeaveOutputUntouched)

@@ -139,10 +139,10 @@ QString chooseDirectory()
 const size_t kBrandKeyWidth = 4;
 
 // A string value that takes `text` over (leaves it empty).
-std::unique_ptr<BData> takeString(ACE_WString& text)
+BString takeString(ACE_WString& text)
 {
-    auto value = std::make_unique<BString>();
-    value->swap(text);
+    BString value;
+    value.swap(text);
     return value;
 }
 
@@ -699,7 +699,7 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
     }
 
     BSet record(10);
-    record.put(L"state", std::make_unique<BInt>(kStateEditable));
+    record.setInt(StringUtilities::view(L"state"), kStateEditable);
     record.put(L"value", std::move(items));
 
     // The default brand's text, as WorkshopInfoUpdater::getDefaultBrand gives it.

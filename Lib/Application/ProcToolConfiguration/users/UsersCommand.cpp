@@ -132,8 +132,8 @@ void UsersCommand::createDMUsersData()
     {
         // The store's copies become the values.
         const auto valueOf = [](ACE_WString& text) {
-            auto value = std::make_unique<BString>();
-            value->swap(text);
+            BString value;
+            value.swap(text);
             return value;
         };
         const ACE_WString nameKey = StringUtilities::view(L"name");
