@@ -221,7 +221,14 @@ int CDataManager::createData(const ID& uri, BSet&& value)
     }
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->parentOf(segments, true)->setSet(segments.back().key(), std::move(value));
+        BSet* parent = m_impl->parentOf(segments, true);
+        const KeyView& last = segments.back();
+        // A set already there takes the new content in place, keeping its own storage.
+        BSet* existing = parent->findSet(last.text, last.length);
+        if (existing != nullptr)
+            *existing = std::move(value);
+        else
+            parent->setSet(last.key(), std::move(value));
     }
     m_impl->notify(uri);
     return eOK;

@@ -204,6 +204,18 @@ TEST_F(DataManagerTest, ASetMovedInReadsBackAsItsCopy)
     ASSERT_EQ(m_dataManager->getData(ID("data:/Moved/Combo"), moved), 0);
     ASSERT_EQ(m_dataManager->getData(ID("data:/Copied/Combo"), copied), 0);
     EXPECT_TRUE(moved.equals(copy) && copied.equals(copy));
+
+    // A set moved in over another replaces it whole, at its place among its siblings.
+    ASSERT_EQ(m_dataManager->createData(ID("data:/Moved/After"), BString(L"x"_w)), 0);
+    BSet replacement;
+    replacement.setInt(L"state"_w, 4);
+    ASSERT_EQ(m_dataManager->createData(ID("data:/Moved/Combo"), std::move(replacement)), 0);
+    BSet parent;
+    ASSERT_EQ(m_dataManager->getData(ID("data:/Moved"), parent), 0);
+    long state = 0;
+    EXPECT_TRUE(parent.size() == 2 && parent.keyAt(0) == L"Combo"_w && parent.findSet(L"Combo"_w) != nullptr &&
+                parent.findSet(L"Combo"_w)->size() == 1 &&
+                parent.findSet(L"Combo"_w)->getInt(L"state"_w, state) == BSet::eOK && state == 4);
 }
 
 TEST_F(DataManagerTest, ReadersOnOtherThreadsNeverSeeAHalfWrittenRecord)

@@ -709,7 +709,7 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         selected = bText->getText(storedNumber, ACE_WString());
     if (selected.is_empty() && !brands.empty())
         selected = firstLabel;
-    record.set(L"selected", BString(selected));
+    record.setString(L"selected", selected);
 
     // The first brand in table order whose text is the selected label, else the first brand, as
     // WorkshopInfoUpdater::setDefaultBrand matches it.

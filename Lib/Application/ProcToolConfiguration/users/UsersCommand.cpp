@@ -211,9 +211,9 @@ BSet UsersCommand::readUserEntry(const Dialog_EditDiagUserInfo& dialog)
     }
 
     BSet entry(10);
-    entry.set(L"name", BString(toWide(name)));
-    entry.set(L"phone", BString(phoneText));
-    entry.set(L"address", BString(toWide(address)));
+    entry.setString(L"name", toWide(name));
+    entry.setString(L"phone", phoneText);
+    entry.setString(L"address", toWide(address));
     return entry;
 }
 
