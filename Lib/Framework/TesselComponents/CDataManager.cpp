@@ -127,6 +127,23 @@ struct CDataManager::Impl
         return value;
     }
 
+    // Calls `read` with the value at `uri`, under the lock; `read` is false for a wrong type.
+    template <class Read>
+    int read(const ID& uri, Read&& read) const
+    {
+        if (!isDataUri(uri))
+        {
+            logNotDataUri("getData", uri);
+            return eNOT_A_DATA_URI;
+        }
+        const Segments segments = segmentsOf(uri);
+        std::lock_guard<std::mutex> lock(mutex);
+        const BData* found = find(segments);
+        if (found == nullptr)
+            return eNO_SUCH_DATA;
+        return read(*found) ? eOK : eWRONG_TYPE;
+    }
+
     // Calls `use` with the set at `segments`, under the lock.
     template <class Use>
     int withSet(const Segments& segments, Use&& use) const
@@ -256,17 +273,7 @@ int CDataManager::setData(const ID& uri, const BData& value)
 
 int CDataManager::getData(const ID& uri, BData& value) const
 {
-    if (!isDataUri(uri))
-    {
-        logNotDataUri("getData", uri);
-        return eNOT_A_DATA_URI;
-    }
-    const Segments segments = segmentsOf(uri);
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    const BData* found = m_impl->find(segments);
-    if (found == nullptr)
-        return eNO_SUCH_DATA;
-    return value.assign(*found) ? eOK : eWRONG_TYPE;
+    return m_impl->read(uri, [&value](const BData& found) { return value.assign(found); });
 }
 
 int CDataManager::visitValues(const ID& uri, const ValueVisitor& visit) const
@@ -317,11 +324,13 @@ int CDataManager::setString(const ID& uri, const ACE_WString& value)
 
 int CDataManager::getString(const ID& uri, ACE_WString& value) const
 {
-    BString read;
-    const int result = getData(uri, read);
-    if (result == eOK)
-        value = read.value();
-    return result;
+    // Copied once, straight from the stored value.
+    return m_impl->read(uri, [&value](const BData& found) {
+        if (found.type() != BData::eSTRING)
+            return false;
+        value = static_cast<const BString&>(found).value();
+        return true;
+    });
 }
 
 int CDataManager::removeData(const ID& uri)
