@@ -5,12 +5,25 @@
 
 namespace
 {
+const std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t word(const char* p)
+{
+    std::uint64_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
 // Whether the 8 bytes at `p` are all ASCII.
 bool asciiWord(const char* p)
 {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
+    return (word(p) & kHighBits) == 0;
+}
+
+// Whether the 32 bytes at `p` are all ASCII.
+bool asciiBlock(const char* p)
+{
+    return ((word(p) | word(p + 8) | word(p + 16) | word(p + 24)) & kHighBits) == 0;
 }
 
 // A well-formed two-byte sequence at `p` (the common non-ASCII case): its length, 0 otherwise.
@@ -98,21 +111,18 @@ std::size_t Utf8Codec::decodeInto(const char* data, std::size_t size, wchar_t* o
     wchar_t* written = out;
     while (p < end)
     {
-        if (end - p >= 8 && asciiWord(p))
+        // ASCII, the common case: 8 bytes at a time, then byte by byte.
+        while (end - p >= 8 && asciiWord(p))
         {
             for (int i = 0; i < 8; ++i)
                 written[i] = static_cast<wchar_t>(p[i]);
             p += 8;
             written += 8;
-            continue;
         }
-        const auto lead = static_cast<unsigned char>(*p);
-        if (lead < 0x80)
-        {
-            *written++ = static_cast<wchar_t>(lead);
-            ++p;
-            continue;
-        }
+        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+            *written++ = static_cast<wchar_t>(*p++);
+        if (p == end)
+            break;
         const std::size_t two = twoByte(p, end, *written);
         p += two != 0 ? two : decodeOne(p, end, *written);
         ++written;
@@ -173,6 +183,11 @@ std::size_t Utf8Codec::firstInvalid(const char* data, std::size_t size)
     const char* p = data;
     while (p < end)
     {
+        if (end - p >= 32 && asciiBlock(p))
+        {
+            p += 32;
+            continue;
+        }
         if (end - p >= 8 && asciiWord(p))
         {
             p += 8;

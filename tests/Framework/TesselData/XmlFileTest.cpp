@@ -131,6 +131,8 @@ TEST(XmlFile, BadFileIsRefusedAndLeavesTheSetUnchanged)
         {"<BSet>junk<Int key=\"n\">1</Int></BSet>", 0},
         {"<!DOCTYPE BSet [<!ENTITY x \"boom\">]>" + s + "&x;" + end, 0},
         {s + "abcdefghij\xC3(" + end, 32},
+        {s + "abcdef\xFF" + "ghijklmnop" + end, 28}, // inside a run of ASCII read in blocks
+        {s + std::string(40, 'a') + "\xFF" + end, 62},
         {s + "\xC3\xA9\xC3\xA9\xE2\x82\xAC\x80" + end, 29},
         {s + "\xEF\xBF\xBD" + "abcdefgh\xED\xA0\x80" + end, 33}, // U+FFFD written out is valid, a surrogate is not
     };
