@@ -105,6 +105,8 @@ private:
         Entry(const wchar_t* keyText, std::size_t length, std::unique_ptr<BData> value);
         // Moves in `scalar`, a BString, BInt, BBool or BDouble, keeping it in the entry.
         Entry(const wchar_t* keyText, std::size_t length, BData&& scalar);
+        // A string of the `textLength` characters at `text`, made in the entry.
+        Entry(const wchar_t* keyText, std::size_t length, const wchar_t* text, std::size_t textLength);
         // A copy of `other`, key and value.
         explicit Entry(const Entry& other);
         Entry(Entry&& other) noexcept;
@@ -140,6 +142,8 @@ private:
     void append(const wchar_t* key, std::size_t length, std::unique_ptr<BData> value, std::size_t hash);
     // The same for a scalar moved in, as Entry takes it.
     void append(const wchar_t* key, std::size_t length, BData&& scalar, std::size_t hash);
+    // The same for a string of `textLength` characters at `text`, copied.
+    void append(const wchar_t* key, std::size_t length, const wchar_t* text, std::size_t textLength, std::size_t hash);
     // Enters the last entry, just appended, into the index.
     void indexLast(std::size_t hash);
     void insertIntoIndex(int position, std::size_t hash);

@@ -106,6 +106,12 @@ BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, BData&& scalar) :
     value = moveScalar(inlineValue, std::move(scalar));
 }
 
+BSet::Entry::Entry(const wchar_t* keyText, std::size_t length, const wchar_t* text, std::size_t textLength)
+    : Entry(keyText, length, nullptr)
+{
+    value = new (inlineValue) BString(text, textLength);
+}
+
 BSet::Entry::Entry(const Entry& other)
     : Entry(other.key.fast_rep(), other.key.length(), other.hasInlineValue() ? nullptr : other.value->clone())
 {
@@ -534,6 +540,12 @@ void BSet::append(const wchar_t* key, std::size_t length, std::unique_ptr<BData>
 void BSet::append(const wchar_t* key, std::size_t length, BData&& scalar, std::size_t hash)
 {
     m_entries.emplace_back(key, length, std::move(scalar));
+    indexLast(hash);
+}
+
+void BSet::append(const wchar_t* key, std::size_t length, const wchar_t* text, std::size_t textLength, std::size_t hash)
+{
+    m_entries.emplace_back(key, length, text, textLength);
     indexLast(hash);
 }
 

@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace
 {
@@ -253,8 +254,9 @@ bool parseNumber(const char* data, std::size_t size, T& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
-// Reads the scalar `element` and hands it to `store` as a BString, BInt, BDouble or BBool to move
-// from. False, with `error` set, for a value that cannot be read.
+// Reads the scalar `element` and hands it to `store`: a string as its characters and their count,
+// a number or flag as a BInt, BDouble or BBool to move from. False, with `error` set, for a value
+// that cannot be read.
 template <typename Store>
 bool parseScalar(const pugi::xml_node& element, int kind, XmlSetCodec::Buffers& buffers, std::string& error,
                  Store&& store)
@@ -270,7 +272,7 @@ bool parseScalar(const pugi::xml_node& element, int kind, XmlSetCodec::Buffers& 
     if (kind == BData::eSTRING)
     {
         const std::size_t length = decodeText(data, size, buffers.wide);
-        store(BString(buffers.wide.data(), length));
+        store(static_cast<const wchar_t*>(buffers.wide.data()), length);
         return true;
     }
     if (kind == BData::eINT)
@@ -590,7 +592,9 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
                 return false;
             continue;
         }
-        const auto store = [&](BData&& value) { out.append(buffers.key.data(), keyLength, std::move(value), hash); };
+        const auto store = [&](auto&&... value) {
+            out.append(buffers.key.data(), keyLength, std::forward<decltype(value)>(value)..., hash);
+        };
         if (!parseScalar(child, kind, buffers, error, store))
             return false;
     }
