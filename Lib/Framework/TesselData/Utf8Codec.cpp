@@ -14,10 +14,13 @@ std::uint64_t word(const char* p)
     return value;
 }
 
-// Whether the 8 bytes at `p` are all ASCII.
-bool asciiWord(const char* p)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
+// How many of the 8 bytes at `p` are ASCII before the first that is not (8 when all are).
+std::size_t asciiPrefix(const char* p)
 {
-    return (word(p) & kHighBits) == 0;
+    const std::uint64_t high = word(p) & kHighBits;
+    return high == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
 }
 
 // Whether the 32 bytes at `p` are all ASCII.
@@ -111,18 +114,26 @@ std::size_t Utf8Codec::decodeInto(const char* data, std::size_t size, wchar_t* o
     wchar_t* written = out;
     while (p < end)
     {
-        // ASCII, the common case: 8 bytes at a time, then byte by byte.
-        while (end - p >= 8 && asciiWord(p))
+        // ASCII, the common case: 8 bytes at a time while 8 are left, then byte by byte. All 8 are
+        // widened, as there is room for them (never more characters than bytes); those after the
+        // first non-ASCII byte are written over.
+        if (end - p >= 8)
         {
             for (int i = 0; i < 8; ++i)
-                written[i] = static_cast<wchar_t>(p[i]);
-            p += 8;
-            written += 8;
+                written[i] = static_cast<wchar_t>(static_cast<unsigned char>(p[i]));
+            const std::size_t ascii = asciiPrefix(p);
+            p += ascii;
+            written += ascii;
+            if (ascii == 8)
+                continue;
         }
-        while (p < end && static_cast<unsigned char>(*p) < 0x80)
-            *written++ = static_cast<wchar_t>(*p++);
-        if (p == end)
-            break;
+        else
+        {
+            while (p < end && static_cast<unsigned char>(*p) < 0x80)
+                *written++ = static_cast<wchar_t>(*p++);
+            if (p == end)
+                break;
+        }
         const std::size_t two = twoByte(p, end, *written);
         p += two != 0 ? two : decodeOne(p, end, *written);
         ++written;
@@ -188,12 +199,14 @@ std::size_t Utf8Codec::firstInvalid(const char* data, std::size_t size)
             p += 32;
             continue;
         }
-        if (end - p >= 8 && asciiWord(p))
+        if (end - p >= 8)
         {
-            p += 8;
-            continue;
+            const std::size_t ascii = asciiPrefix(p);
+            p += ascii;
+            if (ascii == 8)
+                continue;
         }
-        if (static_cast<unsigned char>(*p) < 0x80)
+        else if (static_cast<unsigned char>(*p) < 0x80)
         {
             ++p;
             continue;

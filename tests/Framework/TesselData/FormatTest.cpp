@@ -92,6 +92,13 @@ TEST(WideString, ConvertsExactlyAndReplacesInvalidBytes)
          "abcdefgh",
          L"abcdefgh\uFFFDabcdefgh"},
         {"abcdefg\xC3", L"abcdefg\uFFFD"},
+        // A non-ASCII byte inside a word of eight, valid or not.
+        {"abc\xC3\xA9"
+         "defghijk\xE2\x82\xAC",
+         L"abc\u00E9defghijk\u20AC"},
+        {"ab\xFF"
+         "cdefghij",
+         L"ab\uFFFDcdefghij"},
         {"\xC2\x80\xDF\xBF\xC1\xBF", L"\u0080\u07FF\uFFFD\uFFFD"}, // lowest, highest, overlong
     };
     for (const auto& [text, wideText] : cases)
