@@ -41,7 +41,7 @@ bool BData::load(const ACE_WString& path)
         return false;
     }
     BSet loaded;
-    if (!XmlSetCodec::parse(bytes, loaded, error))
+    if (!XmlSetCodec::parseInPlace(bytes, loaded, error))
     {
         warn("load", file, error);
         return false;

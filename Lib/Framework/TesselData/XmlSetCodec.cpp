@@ -603,13 +603,18 @@ bool XmlSetCodec::parseChildren(const pugi::xml_node& container, BSet& out, int 
 
 bool XmlSetCodec::parse(const std::string& bytes, BSet& out, std::string& error)
 {
+    std::string copy(bytes);
+    return parseInPlace(copy, out, error);
+}
+
+bool XmlSetCodec::parseInPlace(std::string& bytes, BSet& out, std::string& error)
+{
     // Document type declarations (and with them entity declarations) are refused outright.
     if (hasDeclaration(bytes))
     {
         error = "document type or entity declarations are not accepted";
         return false;
     }
-    pugi::xml_document document;
     // No end-of-line normalisation: a "\r" written raw inside a value must come back as it was.
     const unsigned int flags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata | pugi::parse_doctype;
     std::string converted;
@@ -618,8 +623,11 @@ bool XmlSetCodec::parse(const std::string& bytes, BSet& out, std::string& error)
     bool utf8 = true;
     if (!toUtf8(bytes, converted, data, size, utf8, error))
         return false;
+    // UTF-8 text is parsed where it is, in `bytes` or `converted`, both ours to change and both
+    // outliving the document.
+    pugi::xml_document document;
     const pugi::xml_parse_result result =
-        utf8 ? document.load_buffer(data, size, flags, pugi::encoding_utf8)
+        utf8 ? document.load_buffer_inplace(const_cast<char*>(data), size, flags, pugi::encoding_utf8)
              : document.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_auto);
     if (!result)
     {

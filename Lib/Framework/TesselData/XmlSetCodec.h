@@ -20,6 +20,8 @@ public:
     // Parses `bytes` into `out` (which should be empty). False with a reason on any fault;
     // `out` may then hold part of the content.
     static bool parse(const std::string& bytes, BSet& out, std::string& error);
+    // The same, parsing in `bytes` itself, which it changes: no copy of the document is made.
+    static bool parseInPlace(std::string& bytes, BSet& out, std::string& error);
     // Writes `set` as UTF-8 XML into `out`.
     static bool write(const BSet& set, std::string& out, std::string& error);
 
