@@ -105,11 +105,10 @@ int CComponentManager::registerComponent(std::unique_ptr<IComponent> component, 
     return eOK;
 }
 
-int CComponentManager::findOrCreate(const ID& id, std::shared_ptr<Entry>& entry)
+int CComponentManager::findOrCreate(const ID& id, const Key& key, std::shared_ptr<Entry>& entry)
 {
     if (id.isNull())
         return eNULL_ARGUMENT;
-    const Key key = keyOf(id);
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;)
     {
@@ -253,7 +252,7 @@ int CComponentManager::loadLibrary(const std::string& fileName, std::shared_ptr<
 IComponent* CComponentManager::getComponent(const ID& id)
 {
     std::shared_ptr<Entry> entry;
-    if (findOrCreate(id, entry) != eOK)
+    if (findOrCreate(id, keyOf(id), entry) != eOK)
         return nullptr;
     return entry->component.get();
 }
@@ -262,7 +261,8 @@ int CComponentManager::getProxy(const ID& id, ProxyComponent*& proxy)
 {
     proxy = nullptr;
     std::shared_ptr<Entry> entry;
-    const int found = findOrCreate(id, entry);
+    const Key key = keyOf(id);
+    const int found = findOrCreate(id, key, entry);
     if (found != eOK)
         return found;
 
@@ -276,7 +276,6 @@ int CComponentManager::getProxy(const ID& id, ProxyComponent*& proxy)
     }
     // A proxy made by a library keeps that library loaded until it is deleted.
     std::shared_ptr<ProxyComponent> owned(raw, [library = entry->library](ProxyComponent* p) { delete p; });
-    const Key key = keyOf(id);
     bool alive = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

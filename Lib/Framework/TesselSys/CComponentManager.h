@@ -46,8 +46,8 @@ private:
     using Key = std::wstring;
 
     static Key keyOf(const ID& id);
-    // The entry of `id`, made from its library when needed.
-    int findOrCreate(const ID& id, std::shared_ptr<Entry>& entry);
+    // The entry of `id`, whose key is `key`, made from its library when needed.
+    int findOrCreate(const ID& id, const Key& key, std::shared_ptr<Entry>& entry);
     int createFromLibrary(const ID& id, std::shared_ptr<Entry>& entry);
     int loadLibrary(const std::string& fileName, std::shared_ptr<Library>& library);
     std::vector<std::shared_ptr<ProxyComponent>> proxiesOf(const Key& key) const;
