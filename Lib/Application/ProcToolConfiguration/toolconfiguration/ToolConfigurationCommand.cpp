@@ -607,8 +607,8 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         bool ownPadded;
         size_t valueOffset;
         size_t valueLength;
-        // The item's label when it is also this brand's text, else null.
-        const ACE_WString* label;
+        // The position of the item whose label is also this brand's text, else -1.
+        int item;
     };
     const ACE_WString storedKey = m_pWorkshopInfoUpdater->getDefaultBrandKey();
     bool storedFound = false;
@@ -617,6 +617,7 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
     std::wstring texts;
     m_dataManager->visitValues(ID(kBrandsUri), [&](const ACE_WString& key, const BData& value) {
         Brand brand{};
+        brand.item = -1;
         brand.ownPadded = key.length() >= kBrandKeyWidth;
         brand.keyLength = key.length();
         brand.paddedOffset = texts.size();
@@ -676,14 +677,14 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
         const Brand& firstBrand = brands[order[first]];
         const ACE_WString paddedKey(texts.c_str() + firstBrand.paddedOffset, firstBrand.paddedLength, nullptr, false);
         const int number = StringUtilities::toInt(paddedKey.c_str());
-        auto label = std::make_unique<BString>();
-        ACE_WString labelText = bText->getText(number, defaultLabel);
-        label->swap(labelText);
+        ACE_WString label = bText->getText(number, defaultLabel);
         if (first == 0)
-            firstLabel = label->value();
+            firstLabel = label;
         // A brand's text is the label when it asks for the same number and either the number has
         // a text (the label is not the default) or its default is the same.
-        const bool hasText = label->value() != defaultLabel;
+        const bool hasText = label != defaultLabel;
+        // Each padded key makes one item, added at the end.
+        const int item = items->size();
         const std::wstring_view defaultView(defaultLabel.c_str(), defaultLabel.length());
         for (size_t i = first; i < end; ++i)
         {
@@ -692,12 +693,15 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
             const wchar_t* const key = keyOf(brand);
             if (brand.ownPadded || ((hasText || valueOf(brand) == defaultView) &&
                                     ((*key >= L'0' && *key <= L'9') || StringUtilities::toInt(key) == number)))
-                brand.label = &label->value();
+                brand.item = item;
         }
-        items->put(paddedKey, std::move(label));
+        BString value;
+        value.swap(label);
+        items->put(paddedKey, std::move(value));
         first = end;
     }
 
+    const BSet& labels = *items;
     BSet record(10);
     record.setInt(StringUtilities::view(L"state"), kStateEditable);
     record.put(L"value", std::move(items));
@@ -718,8 +722,8 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
     {
         const Brand& brand = brands[i];
         bool matches = false;
-        if (brand.label != nullptr)
-            matches = *brand.label == selected;
+        if (brand.item >= 0)
+            matches = static_cast<const BString&>(labels.valueAt(brand.item)).value() == selected;
         else
         {
             const std::wstring_view value = valueOf(brand);
