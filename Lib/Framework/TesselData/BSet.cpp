@@ -15,6 +15,7 @@ bool sameKey(const ACE_WString& stored, const wchar_t* key, std::size_t length)
 {
     return stored.length() == length && std::wmemcmp(stored.fast_rep(), key, length) == 0;
 }
+
 template <typename Kind>
 struct KindOf;
 template <>
