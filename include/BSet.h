@@ -118,9 +118,9 @@ private:
         // Copies a key of at most kInlineKey characters, held elsewhere, into the entry.
         void setInlineKey(const wchar_t* keyText, std::size_t length);
         bool hasInlineValue() const;
-        // Replaces the value.
+        // Replaces the value: with `newValue`, or with `scalar` moved into the entry.
         void store(std::unique_ptr<BData> newValue);
-        void storeScalar(BData&& scalar);
+        void store(BData&& scalar);
         // Destroys the value, leaving none.
         void releaseValue();
         // Takes over the key and value of `other`, replacing this entry's own.
@@ -144,6 +144,10 @@ private:
     void append(const wchar_t* key, std::size_t length, BData&& scalar, std::size_t hash);
     // The same for a string of `textLength` characters at `text`, copied.
     void append(const wchar_t* key, std::size_t length, const wchar_t* text, std::size_t textLength, std::size_t hash);
+    // Stores `value` (an owned object, or a scalar to move into the entry) under `key`, at the
+    // key's place or appended.
+    template <typename Value>
+    void place(const ACE_WString& key, Value&& value);
     // Enters the last entry, just appended, into the index.
     void indexLast(std::size_t hash);
     void insertIntoIndex(int position, std::size_t hash);

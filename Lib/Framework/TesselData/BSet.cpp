@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -143,7 +144,7 @@ void BSet::Entry::takeFrom(Entry& other) noexcept
         other.key.clear(true);
     }
     if (other.hasInlineValue())
-        storeScalar(std::move(*other.value));
+        store(std::move(*other.value));
     else
     {
         store(std::move(other.owned));
@@ -173,7 +174,7 @@ void BSet::Entry::store(std::unique_ptr<BData> newValue)
     value = owned.get();
 }
 
-void BSet::Entry::storeScalar(BData&& scalar)
+void BSet::Entry::store(BData&& scalar)
 {
     releaseValue();
     value = moveScalar(inlineValue, std::move(scalar));
@@ -360,14 +361,7 @@ int BSet::put(const ACE_WString& key, std::unique_ptr<BData> value)
 {
     if (!value)
         return eWRONG_TYPE;
-    std::size_t hash = 0;
-    const int index = lookUp(key.fast_rep(), key.length(), hash);
-    if (index >= 0)
-    {
-        m_entries[static_cast<std::size_t>(index)].store(std::move(value));
-        return eOK;
-    }
-    append(key.fast_rep(), key.length(), std::move(value), hash);
+    place(key, std::move(value));
     return eOK;
 }
 
@@ -375,13 +369,19 @@ int BSet::put(const ACE_WString& key, BData&& value)
 {
     if (value.type() == eSET)
         return setSet(key, static_cast<BSet&&>(value));
+    place(key, std::move(value));
+    return eOK;
+}
+
+template <typename Value>
+void BSet::place(const ACE_WString& key, Value&& value)
+{
     std::size_t hash = 0;
     const int index = lookUp(key.fast_rep(), key.length(), hash);
     if (index >= 0)
-        m_entries[static_cast<std::size_t>(index)].storeScalar(std::move(value));
+        m_entries[static_cast<std::size_t>(index)].store(std::forward<Value>(value));
     else
-        append(key.fast_rep(), key.length(), std::move(value), hash);
-    return eOK;
+        append(key.fast_rep(), key.length(), std::forward<Value>(value), hash);
 }
 
 template <typename Kind, typename Value>
@@ -399,7 +399,7 @@ int BSet::writeTyped(const ACE_WString& key, const Value& value)
     if (entry.value->type() == KindOf<Kind>::type)
         static_cast<Kind&>(*entry.value).set(value);
     else
-        entry.storeScalar(Kind(value));
+        entry.store(Kind(value));
     return eOK;
 }
 

@@ -695,9 +695,7 @@ void ToolConfigurationCommand::createDataForCombo(const ACE_WString& name)
                                     ((*key >= L'0' && *key <= L'9') || StringUtilities::toInt(key) == number)))
                 brand.item = item;
         }
-        BString value;
-        value.swap(label);
-        items->put(paddedKey, std::move(value));
+        items->put(paddedKey, takeString(label));
         first = end;
     }
 
