@@ -82,10 +82,16 @@ ACE_WString w(const std::string& text)
     return WideString::fromUtf8(text);
 }
 
+// Frees a buffer the way pugixml frees the buffers it owns, so a document can take one over.
+struct PugiFree
+{
+    void operator()(char* data) const { pugi::get_memory_deallocation_function()(data); }
+};
+
 // A file's bytes, followed by a NUL.
 struct FileBytes
 {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], PugiFree> data;
     std::size_t size = 0;
 };
 
@@ -101,7 +107,9 @@ FileBytes readAll(const std::string& path)
         std::abort();
     FileBytes bytes;
     bytes.size = static_cast<std::size_t>(status.st_size);
-    bytes.data.reset(new char[bytes.size + 1]);
+    bytes.data.reset(static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size + 1)));
+    if (!bytes.data)
+        std::abort();
     std::size_t done = 0;
     while (done < bytes.size)
     {
@@ -165,10 +173,12 @@ void flatten(const BSet& set, const std::wstring& prefix, std::vector<std::pair<
     }
 }
 
+// Parses the file where it was read, as the data library does: the document takes the buffer
+// over instead of copying it.
 void parseFile(const std::string& path, pugi::xml_document& document)
 {
-    const FileBytes bytes = readAll(path);
-    if (!document.load_buffer(bytes.data.get(), bytes.size))
+    FileBytes bytes = readAll(path);
+    if (!document.load_buffer_inplace_own(bytes.data.release(), bytes.size))
         std::abort();
 }
 
