@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTime>
 
@@ -629,6 +631,25 @@ TEST_P(OwnSave, ReportOfOwnSaveRebuildsNothingWhileAnOutsideEditDoes)
 INSTANTIATE_TEST_SUITE_P(Files, OwnSave, ::testing::Values('w', 'u', 'p'), [](const auto& info) {
     return std::string(info.param == 'w' ? "Workshop" : info.param == 'u' ? "Users" : "Update");
 });
+
+// init watches the files where they are, also in a folder whose name is not ASCII: an outside
+// edit reaches the dialog through the watcher.
+TEST_F(ToolConfigurationTest, FollowsOutsideEditsOfAFileInANonAsciiFolder)
+{
+    m_workshopPath = m_dir.file("Données Ünal 王/InformationsGarage.xml");
+    setConfig(Uri::kWorkshopFile, m_workshopPath);
+    SettingsFiles::writeWorkshop(m_workshopPath, {{"nom", "Garage Ünal"}});
+    ToolConfigurationCommand& command = makeCommand();
+    ASSERT_TRUE(command.init());
+    ASSERT_EQ(shown("NameEdit"), "3|Garage Ünal");
+
+    SettingsFiles::writeWorkshop(m_workshopPath, {{"nom", "Renamed"}});
+    QElapsedTimer clock;
+    clock.start();
+    while (shown("NameEdit") != "3|Renamed" && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(shown("NameEdit"), "3|Renamed");
+}
 
 // Brand items are keyed by the padded brand key, in its order; a brand without a text shows the
 // value under its padded key, and keys that pad alike make one item.

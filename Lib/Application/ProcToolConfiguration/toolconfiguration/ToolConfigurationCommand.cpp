@@ -107,9 +107,11 @@ ACE_WString toWide(const QString& text)
     return ACE_WString(wide.c_str(), wide.size());
 }
 
+// Through UTF-8, which both sides convert a block of ASCII at a time.
 QString toQString(const ACE_WString& text)
 {
-    return QString::fromWCharArray(text.c_str(), static_cast<qsizetype>(text.length()));
+    const std::string utf8 = WideString::toUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 // The App2App server's repository share: \\<address>\TLD_REPOSITORY.
