@@ -3,6 +3,7 @@
 #include "BEvent.h"
 #include "CScheduledTaskHelper.h"
 #include "EventRegistry.h"
+#include "EventWait.h"
 #include "LogCapture.h"
 #include "ModalDriver.h"
 #include "OnLineUpdateCommand.h"
@@ -10,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTime>
 
@@ -644,10 +643,7 @@ TEST_F(ToolConfigurationTest, FollowsOutsideEditsOfAFileInANonAsciiFolder)
     ASSERT_EQ(shown("NameEdit"), "3|Garage Ünal");
 
     SettingsFiles::writeWorkshop(m_workshopPath, {{"nom", "Renamed"}});
-    QElapsedTimer clock;
-    clock.start();
-    while (shown("NameEdit") != "3|Renamed" && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    processEventsUntil([&] { return shown("NameEdit") == "3|Renamed"; });
     EXPECT_EQ(shown("NameEdit"), "3|Renamed");
 }
 

@@ -2,13 +2,11 @@
 #include "CQ17FileSystemWatcher.h"
 #include "ComponentFixture.h"
 #include "CustomEvent.h"
+#include "EventWait.h"
 #include "Handler.h"
 #include "PQ17FileSystemWatcher.h"
 #include "SmartProxy.h"
 #include "TempDir.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,10 +60,7 @@ TEST_F(FileSystemWatcherTest, FollowsAWatchedFileUnderItsRegisteredSpellingsOnly
     {
         const size_t before = countOf(registered), beforeRelative = countOf(relative);
         steps[i]();
-        QElapsedTimer clock;
-        clock.start();
-        while ((countOf(registered) == before || countOf(relative) == beforeRelative) && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsUntil([&] { return countOf(registered) > before && countOf(relative) > beforeRelative; });
         ASSERT_GT(countOf(registered), before) << "step " << i;
         ASSERT_GT(countOf(relative), beforeRelative) << "step " << i;
     }
